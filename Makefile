@@ -1,0 +1,24 @@
+# Thin wrapper around CMake: `make run` and `make test` are all a new
+# machine needs.
+BUILD_DIR ?= build
+CMAKE ?= cmake
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all build run test clean configure
+
+all: build
+
+configure:
+	@$(CMAKE) -S . -B $(BUILD_DIR) -DZELVORAND_WERROR=ON > /dev/null
+
+build: configure
+	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	./$(BUILD_DIR)/zelvorand
+
+test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,61 @@
+#pragma once
+// What a terminal shows, cell by cell, after code page 437 and the palette
+// have been applied: the common ground of the screen model and the renderer.
+
+#include <vector>
+
+#include "console/palette.hpp"
+#include "console/screen.hpp"
+
+namespace console {
+
+// A cell as the terminal shows it: the glyph and the colours it is drawn
+// in, after the palette. Comparing these, not attribute numbers, is what
+// makes a palette change repaint exactly the cells whose colour moved.
+struct ShownCell {
+  char32_t glyph = U' ';
+  Rgb foreground;  // always black for a blank, whose foreground never shows
+  Rgb background;
+  bool known = true;  // false where we cannot tell what the terminal shows
+  friend bool operator==(const ShownCell&, const ShownCell&) = default;
+};
+
+// A blank cell in this background.
+ShownCell blankCell(Rgb background);
+
+struct Picture {
+  int width = 0;   // terminal columns
+  int height = 0;  // terminal rows
+  std::vector<ShownCell> cells;  // row-major, width * height
+  bool cursorVisible = false;
+  Position cursor;  // terminal position of the visible cursor
+
+  // A picture of which nothing is known, as after the terminal was cleared
+  // by someone else, resized or resumed.
+  static Picture unknown(int width, int height);
+
+  ShownCell& at(Position position);
+  const ShownCell& at(Position position) const;
+  friend bool operator==(const Picture&, const Picture&) = default;
+};
+
+// The smallest terminal the 80x25 screen fits: row 25 is never written and
+// row 24 only holds the hidden cursor, so 24 rows are enough.
+inline constexpr int minimumColumns = 80;
+inline constexpr int minimumRows = 24;
+
+// Where screen row 1, column 1 lands on a terminal of this size: the
+// 80x25 screen is centred, and a 24-row terminal loses only row 25.
+Position screenOrigin(int terminalWidth, int terminalHeight);
+
+// The screen as a terminal of this size should show it: centred, with the
+// area around it in the background colour (palette entry 0). A 40-column
+// mode shows each cell as two terminal columns, the glyph and a blank.
+Picture pictureOf(const Screen& screen, int terminalWidth,
+                  int terminalHeight);
+
+// What a terminal too small for the screen shows instead: a short centred
+// request for more room, in the screen's colours.
+Picture tooSmallNotice(int terminalWidth, int terminalHeight);
+
+}  // namespace console

@@ -1,0 +1,95 @@
+#include "console/screen.hpp"
+
+#include <algorithm>
+
+namespace console {
+
+const ModeInfo* findMode(int mode) {
+  for (const ModeInfo& info : modeTable) {
+    if (info.mode == mode) return &info;
+  }
+  return nullptr;
+}
+
+Screen::Screen()
+    : mode_(findMode(0)),
+      cells_(static_cast<std::size_t>(mode_->columns * mode_->rows)),
+      palette_(defaultPalette()),
+      foreground_(mode_->initialForeground) {}
+
+void Screen::setMode(int mode) {
+  if (mode == mode_->mode) return;
+  mode_ = findMode(mode);
+  cells_.assign(static_cast<std::size_t>(columns() * rows()), Cell{});
+  palette_ = defaultPalette();
+  foreground_ = mode_->initialForeground;
+  cursor_ = {1, 1};
+  pendingWrap_ = false;
+}
+
+void Screen::setForeground(int attribute) { foreground_ = attribute; }
+
+void Screen::setPaletteEntry(int attribute, int displayColour) {
+  palette_[static_cast<std::size_t>(attribute)] = displayColour;
+}
+
+void Screen::moveCursor(Position position) {
+  cursor_ = position;
+  pendingWrap_ = false;
+}
+
+void Screen::printText(std::string_view text) {
+  const int restOfRow = columns() - cursor_.col + 1;
+  if (static_cast<int>(text.size()) > restOfRow && cursor_.col != 1) {
+    lineEnd();
+  }
+  for (char c : text) printChar(static_cast<unsigned char>(c));
+}
+
+void Screen::printLine(std::string_view text) {
+  printText(text);
+  lineEnd();
+}
+
+const Cell& Screen::cellAt(Position position) const {
+  return cells_[indexOf(position)];
+}
+
+void Screen::printChar(unsigned char character) {
+  if (pendingWrap_) lineEnd();
+  cells_[indexOf(cursor_)] = {character, foreground_};
+  if (cursor_.col == columns()) {
+    // Wrap late: stay on this row until another character comes, so that
+    // a line end right after a full row moves down one row, not two.
+    pendingWrap_ = true;
+  } else {
+    ++cursor_.col;
+  }
+}
+
+void Screen::lineEnd() {
+  pendingWrap_ = false;
+  cursor_.col = 1;
+  if (cursor_.row >= scrollingRows) {
+    // A line end on row 24 or 25 scrolls rows 1-24; row 25 never moves.
+    scrollUp();
+    cursor_.row = scrollingRows;
+  } else {
+    ++cursor_.row;
+  }
+}
+
+void Screen::scrollUp() {
+  const auto rowLength = static_cast<std::ptrdiff_t>(columns());
+  const auto firstRow = cells_.begin();
+  const auto lastRowStart = firstRow + rowLength * (scrollingRows - 1);
+  std::copy(firstRow + rowLength, lastRowStart + rowLength, firstRow);
+  std::fill(lastRowStart, lastRowStart + rowLength, Cell{});
+}
+
+std::size_t Screen::indexOf(Position position) const {
+  return static_cast<std::size_t>((position.row - 1) * columns() +
+                                  (position.col - 1));
+}
+
+}  // namespace console

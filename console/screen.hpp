@@ -1,0 +1,83 @@
+#pragma once
+// The emulated PC screen: the cell grid of the current display mode, its
+// palette, the foreground attribute and the cursor, with the PC's rules for
+// writing text. No terminal is involved here.
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "console/palette.hpp"
+
+namespace console {
+
+struct Position {
+  int row = 1;  // 1-based, like every position in the console's interface
+  int col = 1;  // 1-based
+  friend bool operator==(const Position&, const Position&) = default;
+};
+
+struct Cell {
+  unsigned char character = ' ';  // code page 437
+  int attribute = 0;              // 0-15
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+struct ModeInfo {
+  int mode;
+  int columns;
+  int rows;
+  bool showsCursor;
+  int initialForeground;
+};
+
+inline constexpr std::array<ModeInfo, 3> modeTable{{
+    {0, 80, 25, true, 7},  // colour text, light grey on black
+    {7, 40, 25, false, 15},
+    {9, 80, 25, false, 15},
+}};
+
+// The mode's row of modeTable, or nullptr for a mode the console lacks.
+const ModeInfo* findMode(int mode);
+
+class Screen {
+ public:
+  // Mode 0, as the PC is in before a program selects a mode.
+  Screen();
+
+  // A mode other than the current one clears the screen, resets the palette,
+  // the foreground and the cursor; the current mode changes nothing.
+  // The caller checks that the mode exists.
+  void setMode(int mode);
+  void setForeground(int attribute);
+  void setPaletteEntry(int attribute, int displayColour);
+  void moveCursor(Position position);
+  void printText(std::string_view text);
+  void printLine(std::string_view text);
+
+  int mode() const { return mode_->mode; }
+  int columns() const { return mode_->columns; }
+  int rows() const { return mode_->rows; }
+  bool showsCursor() const { return mode_->showsCursor; }
+  int foreground() const { return foreground_; }
+  const Palette& palette() const { return palette_; }
+  Position cursor() const { return cursor_; }
+  const Cell& cellAt(Position position) const;
+
+ private:
+  static constexpr int scrollingRows = 24;  // rows 1-24 scroll, 25 stays
+
+  void printChar(unsigned char character);
+  void lineEnd();
+  void scrollUp();
+  std::size_t indexOf(Position position) const;
+
+  const ModeInfo* mode_;
+  std::vector<Cell> cells_;
+  Palette palette_;
+  int foreground_;
+  Position cursor_;
+  bool pendingWrap_ = false;
+};
+
+}  // namespace console

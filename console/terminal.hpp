@@ -1,0 +1,49 @@
+#pragma once
+// The port through which the console reaches a terminal: the process's own
+// (terminal_session) or one in memory for tests.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/errors.hpp"
+
+namespace console {
+
+using Clock = std::chrono::steady_clock;
+
+struct TerminalSize {
+  int columns = 0;
+  int rows = 0;
+};
+
+struct TerminalInput {
+  std::string bytes;         // what arrived, possibly nothing
+  bool needsRepaint = false;  // resized or resumed: its contents are unknown
+};
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+
+  // Puts the terminal in the program's modes (raw input, alternate screen,
+  // no cursor, no autowrap, keyboard modes). Throws IllegalFunctionCall,
+  // having changed nothing, when there is no terminal or it is too small.
+  virtual void enter() = 0;
+  // Gives the terminal back exactly as it was found. Safe to call twice.
+  virtual void leave() = 0;
+
+  virtual TerminalSize size() = 0;
+  // One frame of output, written whole.
+  virtual void write(std::string_view bytes) = 0;
+  // Waits at most `timeout` (never, when zero; until something happens,
+  // when absent) and returns what arrived. Throws Interrupted or
+  // TerminalLost when the session has to end.
+  virtual TerminalInput poll(std::optional<Clock::duration> timeout) = 0;
+  virtual Clock::time_point now() = 0;
+  // termios VERASE: the byte the Backspace key sends.
+  virtual unsigned char eraseCharacter() = 0;
+};
+
+}  // namespace console

@@ -1,0 +1,40 @@
+#pragma once
+// The process's own terminal: raw input, the alternate screen and the
+// keyboard modes while the program runs, and the terminal given back
+// exactly as it was on every way out, signals and crashes included.
+// The only code of the console that talks to the operating system.
+
+#include <termios.h>
+
+#include "console/terminal.hpp"
+
+namespace console {
+
+class TerminalSession final : public Terminal {
+ public:
+  TerminalSession() = default;
+  ~TerminalSession() override;
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  void enter() override;
+  void leave() override;
+  TerminalSize size() override;
+  void write(std::string_view bytes) override;
+  TerminalInput poll(std::optional<Clock::duration> timeout) override;
+  Clock::time_point now() override;
+  unsigned char eraseCharacter() override;
+
+ private:
+  void enterModes(std::string_view sequence);
+  void restoreTerminal();
+  void handleSignals(TerminalInput& input);
+  void suspend();
+  std::string readInput();
+
+  bool entered_ = false;
+  termios saved_{};
+  TerminalSize lastSize_;
+};
+
+}  // namespace console

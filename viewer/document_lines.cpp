@@ -1,0 +1,17 @@
+#include "viewer/document_lines.hpp"
+
+#include <cstddef>
+
+namespace viewer {
+
+void DocumentLines::loadDocument() {
+  for (std::size_t i = 0; i < storedDocument.size(); ++i) {
+    lines_[i] = storedDocument[i];
+  }
+}
+
+const std::string& DocumentLines::lineAt(int n) const {
+  return lines_[static_cast<std::size_t>(n - 1)];
+}
+
+}  // namespace viewer

@@ -1,0 +1,48 @@
+// The zelvorand program: the viewer on the process's own terminal.
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+#include "console/console.hpp"
+#include "viewer/viewer_main.hpp"
+
+namespace {
+
+// The exit status when the terminal went away under the program.
+constexpr int terminalLostStatus = 2;
+
+// Die of the signal that asked us to stop, as the parent expects; the
+// terminal has been given back by then.
+int dieOf(int signal) {
+  std::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  std::raise(signal);
+  return 128 + signal;
+}
+
+}  // namespace
+
+int main() {
+  const std::unique_ptr<console::Terminal> terminal =
+      console::processTerminal();
+  try {
+    console::Console console(*terminal);
+    viewer::runViewer(console);
+  } catch (const console::IllegalFunctionCall& error) {
+    // The console is destroyed by now, so the terminal is back in its own
+    // modes and the message lands on an ordinary line.
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
+  } catch (const console::Interrupted& interrupted) {
+    terminal->leave();
+    return dieOf(interrupted.signal);
+  } catch (const console::TerminalLost&) {
+    terminal->leave();
+    return terminalLostStatus;
+  }
+  return 0;
+}

@@ -1,0 +1,77 @@
+#include "viewer/viewer_main.hpp"
+
+#include <cstdlib>
+
+#include "viewer/document_lines.hpp"
+#include "viewer/screen_frame.hpp"
+
+namespace viewer {
+
+namespace {
+
+constexpr int windowFirstRow = 3;
+constexpr int windowColumn = 4;
+constexpr int windowAttribute = 4;
+constexpr int indicatorRow = 23;
+constexpr int indicatorColumn = 63;
+constexpr int indicatorAttribute = 11;
+
+char upperCased(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+void drawWindow(console::Console& console, const DocumentLines& document,
+                int topLine) {
+  console.setForeground(windowAttribute);
+  for (int j = 1; j <= windowRows; ++j) {
+    console.moveCursor(windowFirstRow - 1 + j, windowColumn);
+    console.printLine(document.lineAt(topLine + j - 1));
+  }
+  console.moveCursor(indicatorRow, indicatorColumn);
+  console.setForeground(indicatorAttribute);
+  console.printLine(statusText(topLine));
+}
+
+}  // namespace
+
+std::string numberText(int n) {
+  return (n < 0 ? "-" : " ") + std::to_string(std::abs(n));
+}
+
+std::string statusText(int topLine) {
+  return numberText(topLine) + " -" + numberText(topLine + pageStep) +
+         "      ";
+}
+
+Key readKey(console::Console& console) {
+  Key key{'\0', false};
+  for (bool first = true;; first = false) {
+    if (!first) console.waitForInput();
+    std::string code = console.pollKey();
+    if (code.empty()) continue;
+    for (char& c : code) c = upperCased(c);
+    key.plainKey = code.size() == 1;
+    key.keyCode = code.back();
+    return key;
+  }
+}
+
+void runViewer(console::Console& console) {
+  DocumentLines document;
+  document.loadDocument();
+  int topLine = 1;
+  console.setScreenMode(7);
+  console.setScreenMode(9);
+  drawFrame(console);
+  for (;;) {
+    drawWindow(console, document, topLine);
+    const Move move = applyNavigation(topLine, readKey(console));
+    if (move.quit) {
+      console.setScreenMode(0);
+      return;
+    }
+    topLine = move.topLine;
+  }
+}
+
+}  // namespace viewer
