@@ -111,11 +111,9 @@ bool Console::pendingIsQuiet() {
 void Console::present() {
   if (!entered_ || !changed_) return;
   const TerminalSize size = terminal_.size();
-  const bool fits =
-      size.columns >= minimumColumns && size.rows >= minimumRows;
-  const Picture wanted =
-      fits ? pictureOf(screen_, size.columns, size.rows)
-           : tooSmallNotice(size.columns, size.rows);
+  const bool fits = size.columns >= minimumColumns && size.rows >= minimumRows;
+  const Picture wanted = fits ? pictureOf(screen_, size.columns, size.rows)
+                              : tooSmallNotice(size.columns, size.rows);
   Rendered rendered = render(shown_, wanted);
   if (!rendered.bytes.empty()) terminal_.write(rendered.bytes);
   shown_ = std::move(rendered.after);

@@ -44,7 +44,9 @@ constexpr std::array<char32_t, 256> glyphs{
 
 }  // namespace
 
-char32_t cp437ToUnicode(unsigned char code) { return glyphs[code]; }
+char32_t cp437ToUnicode(unsigned char code) {
+  return glyphs[code];
+}
 
 std::optional<unsigned char> unicodeToCp437(char32_t codePoint) {
   if (codePoint >= 0x20 && codePoint < 0x7F) {

@@ -7,7 +7,9 @@
 
 namespace console {
 
-ShownCell blankCell(Rgb background) { return {U' ', Rgb{}, background, true}; }
+ShownCell blankCell(Rgb background) {
+  return {U' ', Rgb{}, background, true};
+}
 
 Picture Picture::unknown(int width, int height) {
   ShownCell unknownCell;
@@ -35,8 +37,7 @@ Position screenOrigin(int terminalWidth, int terminalHeight) {
           std::max(0, (terminalWidth - screenColumns) / 2) + 1};
 }
 
-Picture pictureOf(const Screen& screen, int terminalWidth,
-                  int terminalHeight) {
+Picture pictureOf(const Screen& screen, int terminalWidth, int terminalHeight) {
   const Palette& palette = screen.palette();
   const Rgb background = displayColourRgb(palette[0]);
   Picture picture{terminalWidth, terminalHeight,

@@ -24,8 +24,8 @@ struct ShownCell {
 ShownCell blankCell(Rgb background);
 
 struct Picture {
-  int width = 0;   // terminal columns
-  int height = 0;  // terminal rows
+  int width = 0;                 // terminal columns
+  int height = 0;                // terminal rows
   std::vector<ShownCell> cells;  // row-major, width * height
   bool cursorVisible = false;
   Position cursor;  // terminal position of the visible cursor
@@ -51,8 +51,7 @@ Position screenOrigin(int terminalWidth, int terminalHeight);
 // The screen as a terminal of this size should show it: centred, with the
 // area around it in the background colour (palette entry 0). A 40-column
 // mode shows each cell as two terminal columns, the glyph and a blank.
-Picture pictureOf(const Screen& screen, int terminalWidth,
-                  int terminalHeight);
+Picture pictureOf(const Screen& screen, int terminalWidth, int terminalHeight);
 
 // What a terminal too small for the screen shows instead: a short centred
 // request for more room, in the screen's colours.

@@ -27,7 +27,9 @@ void Screen::setMode(int mode) {
   pendingWrap_ = false;
 }
 
-void Screen::setForeground(int attribute) { foreground_ = attribute; }
+void Screen::setForeground(int attribute) {
+  foreground_ = attribute;
+}
 
 void Screen::setPaletteEntry(int attribute, int displayColour) {
   palette_[static_cast<std::size_t>(attribute)] = displayColour;
@@ -43,7 +45,8 @@ void Screen::printText(std::string_view text) {
   if (static_cast<int>(text.size()) > restOfRow && cursor_.col != 1) {
     lineEnd();
   }
-  for (char c : text) printChar(static_cast<unsigned char>(c));
+  for (char c : text)
+    printChar(static_cast<unsigned char>(c));
 }
 
 void Screen::printLine(std::string_view text) {

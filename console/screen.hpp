@@ -31,11 +31,13 @@ struct ModeInfo {
   int initialForeground;
 };
 
-inline constexpr std::array<ModeInfo, 3> modeTable{{
-    {0, 80, 25, true, 7},  // colour text, light grey on black
-    {7, 40, 25, false, 15},
-    {9, 80, 25, false, 15},
-}};
+inline constexpr std::array<ModeInfo, 3> modeTable{
+    {
+     {0, 80, 25, true, 7}, // colour text, light grey on black
+        {7, 40, 25, false, 15},
+     {9, 80, 25, false, 15},
+     }
+};
 
 // The mode's row of modeTable, or nullptr for a mode the console lacks.
 const ModeInfo* findMode(int mode);

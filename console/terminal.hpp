@@ -19,7 +19,7 @@ struct TerminalSize {
 };
 
 struct TerminalInput {
-  std::string bytes;         // what arrived, possibly nothing
+  std::string bytes;          // what arrived, possibly nothing
   bool needsRepaint = false;  // resized or resumed: its contents are unknown
 };
 

@@ -1,13 +1,13 @@
 #include "console/terminal_session.hpp"
 
+#include <array>
+#include <cerrno>
+#include <csignal>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
-
-#include <array>
-#include <cerrno>
-#include <csignal>
 
 #include "console/console.hpp"
 #include "console/picture.hpp"
@@ -65,8 +65,7 @@ struct SignalState {
 };
 SignalState signalState;
 
-constexpr std::array<int, 4> terminateSignals{SIGTERM, SIGHUP, SIGINT,
-                                              SIGQUIT};
+constexpr std::array<int, 4> terminateSignals{SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr std::array<int, 5> crashSignals{SIGSEGV, SIGABRT, SIGBUS, SIGFPE,
                                           SIGILL};
 constexpr std::array<int, 3> eventSignals{SIGTSTP, SIGCONT, SIGWINCH};
@@ -76,8 +75,8 @@ struct SavedAction {
   struct sigaction action;
   bool installed;
 };
-std::array<SavedAction, terminateSignals.size() + crashSignals.size() +
-                            eventSignals.size()>
+std::array<SavedAction,
+           terminateSignals.size() + crashSignals.size() + eventSignals.size()>
     savedActions;
 
 alignas(16) std::array<char, 64 * 1024> alternateStack;
@@ -149,8 +148,7 @@ termios rawFrom(const termios& saved) {
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP |
                                         INLCR | IGNCR | ICRNL | IXON);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  raw.c_lflag &=
-      ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
@@ -180,8 +178,7 @@ void installHandlers() {
 
   std::size_t next = 0;
   for (int signal : terminateSignals) {
-    installHandler(savedActions[next++], signal, onTerminate, SA_RESTART,
-                   true);
+    installHandler(savedActions[next++], signal, onTerminate, SA_RESTART, true);
   }
   for (int signal : eventSignals) {
     installHandler(savedActions[next++], signal, onEvent, SA_RESTART,
@@ -239,7 +236,9 @@ std::unique_ptr<Terminal> processTerminal() {
   return std::make_unique<TerminalSession>();
 }
 
-TerminalSession::~TerminalSession() { leave(); }
+TerminalSession::~TerminalSession() {
+  leave();
+}
 
 void TerminalSession::enter() {
   if (entered_) return;
@@ -286,8 +285,9 @@ void TerminalSession::write(std::string_view bytes) {
 
 TerminalInput TerminalSession::poll(std::optional<Clock::duration> timeout) {
   TerminalInput input;
-  std::array<pollfd, 2> fds{{{inputFd, POLLIN, 0},
-                             {signalState.wakeRead, POLLIN, 0}}};
+  std::array<pollfd, 2> fds{
+      {{inputFd, POLLIN, 0}, {signalState.wakeRead, POLLIN, 0}}
+  };
   const int ready =
       ::poll(fds.data(), fds.size(), timeoutMilliseconds(timeout));
   if (ready < 0 && errno != EINTR) throw TerminalLost{};
@@ -306,7 +306,9 @@ TerminalInput TerminalSession::poll(std::optional<Clock::duration> timeout) {
   return input;
 }
 
-Clock::time_point TerminalSession::now() { return Clock::now(); }
+Clock::time_point TerminalSession::now() {
+  return Clock::now();
+}
 
 unsigned char TerminalSession::eraseCharacter() {
   return saved_.c_cc[VERASE];

@@ -27,8 +27,8 @@ TEST(Palette, ColourBitsAddTwoThirdsAndOneThird) {
 }
 
 TEST(Palette, DefaultsAreTheSixteenTextColours) {
-  EXPECT_EQ(defaultPalette(), (Palette{0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59,
-                                       60, 61, 62, 63}));
+  EXPECT_EQ(defaultPalette(),
+            (Palette{0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63}));
 }
 
 TEST(Cp437, FrameGlyphsAndPictureCharacters) {

@@ -31,22 +31,22 @@ struct LegendPiece {
 };
 
 constexpr LegendPiece legend[] = {
-    {bracketAttribute,   "   <"     },
-    {keyLetterAttribute, "Q"        },
-    {wordAttribute,      "uit"      },
-    {bracketAttribute,   ">   <"    },
-    {keyLetterAttribute, "H"        },
-    {wordAttribute,      "ome"      },
-    {bracketAttribute,   ">   <"    },
-    {keyLetterAttribute, "E"        },
-    {wordAttribute,      "nd"       },
-    {bracketAttribute,   ">   <"    },
-    {keyLetterAttribute, "U"        },
-    {wordAttribute,      "p page"   },
-    {bracketAttribute,   ">   <"    },
-    {keyLetterAttribute, "D"        },
-    {wordAttribute,      "own page" },
-    {bracketAttribute,   ">"        },
+    {bracketAttribute,   "   <"    },
+    {keyLetterAttribute, "Q"       },
+    {wordAttribute,      "uit"     },
+    {bracketAttribute,   ">   <"   },
+    {keyLetterAttribute, "H"       },
+    {wordAttribute,      "ome"     },
+    {bracketAttribute,   ">   <"   },
+    {keyLetterAttribute, "E"       },
+    {wordAttribute,      "nd"      },
+    {bracketAttribute,   ">   <"   },
+    {keyLetterAttribute, "U"       },
+    {wordAttribute,      "p page"  },
+    {bracketAttribute,   ">   <"   },
+    {keyLetterAttribute, "D"       },
+    {wordAttribute,      "own page"},
+    {bracketAttribute,   ">"       },
 };
 
 std::string frameLine(char left, char fill, char right) {
@@ -64,9 +64,11 @@ void drawFrame(console::Console& console) {
   console.printLine("ZELVORAND TEXT VIEWER");
 
   console.setForeground(frameAttribute);
-  console.printLine(frameLine(doubleDownRight, doubleHorizontal, doubleDownLeft));
+  console.printLine(
+      frameLine(doubleDownRight, doubleHorizontal, doubleDownLeft));
   const std::string middle = frameLine(doubleVertical, ' ', doubleVertical);
-  for (int row = 0; row < frameRows; ++row) console.printLine(middle);
+  for (int row = 0; row < frameRows; ++row)
+    console.printLine(middle);
   console.printLine(frameLine(doubleUpRight, doubleHorizontal, doubleUpLeft));
   console.printLine("");
 

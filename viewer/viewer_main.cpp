@@ -39,8 +39,7 @@ std::string numberText(int n) {
 }
 
 std::string statusText(int topLine) {
-  return numberText(topLine) + " -" + numberText(topLine + pageStep) +
-         "      ";
+  return numberText(topLine) + " -" + numberText(topLine + pageStep) + "      ";
 }
 
 Key readKey(console::Console& console) {
@@ -49,7 +48,8 @@ Key readKey(console::Console& console) {
     if (!first) console.waitForInput();
     std::string code = console.pollKey();
     if (code.empty()) continue;
-    for (char& c : code) c = upperCased(c);
+    for (char& c : code)
+      c = upperCased(c);
     key.plainKey = code.size() == 1;
     key.keyCode = code.back();
     return key;

@@ -1,0 +1,208 @@
+#include "console/console.hpp"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/fake_terminal.hpp"
+#include "tests/support/pictures.hpp"
+
+namespace console {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeTerminal;
+using testing::rowText;
+
+std::string extended(int scanCode) {
+  return {'\0', static_cast<char>(scanCode)};
+}
+
+// The glyphs in terminal output, control sequences left out.
+std::string visibleText(std::string_view output) {
+  std::string text;
+  for (std::size_t i = 0; i < output.size(); ++i) {
+    if (output[i] != '\x1b') {
+      text += output[i];
+      continue;
+    }
+    if (i + 1 < output.size() && output[i + 1] == '[') {
+      i += 2;
+      while (i < output.size() && (output[i] < 0x40 || output[i] > 0x7E))
+        ++i;
+    } else {
+      ++i;
+    }
+  }
+  return text;
+}
+
+TEST(Console, OutOfRangeArgumentsAreIllegalFunctionCalls) {
+  struct Case {
+    const char* name;
+    std::function<void(Console&)> call;
+  };
+  const Case cases[] = {
+      {"mode 1",               [](Console& c) { c.setScreenMode(1); }      },
+      {"mode -1",              [](Console& c) { c.setScreenMode(-1); }     },
+      {"foreground 16",        [](Console& c) { c.setForeground(16); }     },
+      {"foreground -1",        [](Console& c) { c.setForeground(-1); }     },
+      {"palette attribute 16", [](Console& c) { c.setPaletteEntry(16, 0); }},
+      {"palette colour 64",    [](Console& c) { c.setPaletteEntry(0, 64); }},
+      {"palette colour -1",    [](Console& c) { c.setPaletteEntry(0, -1); }},
+      {"row 0",                [](Console& c) { c.moveCursor(0, 1); }      },
+      {"row 26",               [](Console& c) { c.moveCursor(26, 1); }     },
+      {"column 81",            [](Console& c) { c.moveCursor(1, 81); }     },
+      {"column 41 in mode 7",
+       [](Console& c) {
+         c.setScreenMode(7);
+         c.moveCursor(1, 41);
+       }                                                                   },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTerminal terminal;
+    Console console(terminal);
+    console.setScreenMode(9);
+    EXPECT_THROW(c.call(console), IllegalFunctionCall);
+  }
+}
+
+TEST(Console, LimitsOfTheRangesAreLegal) {
+  FakeTerminal terminal;
+  Console console(terminal);
+  console.setScreenMode(9);
+  EXPECT_NO_THROW(console.moveCursor(25, 80));
+  EXPECT_NO_THROW(console.setForeground(0));
+  EXPECT_NO_THROW(console.setForeground(15));
+  EXPECT_NO_THROW(console.setPaletteEntry(15, 63));
+  EXPECT_NO_THROW(console.setPaletteEntry(0, 0));
+}
+
+TEST(Console, ADisplayThatCannotShowTheModeStopsBeforeChangingAnything) {
+  struct Case {
+    const char* name;
+    bool isTerminal;
+    TerminalSize size;
+  };
+  const Case cases[] = {
+      {"no terminal", false, {80, 25} },
+      {"79 columns",  true,  {79, 40} },
+      {"23 rows",     true,  {120, 23}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTerminal terminal;
+    terminal.isTerminal = c.isTerminal;
+    terminal.terminalSize = c.size;
+    Console console(terminal);
+    EXPECT_THROW(console.setScreenMode(7), IllegalFunctionCall);
+    EXPECT_EQ(terminal.enterCount, 0);
+    EXPECT_EQ(terminal.output, "");
+  }
+}
+
+TEST(Console, SmallestTerminalIs80By24) {
+  FakeTerminal terminal;
+  terminal.terminalSize = {80, 24};
+  Console console(terminal);
+  EXPECT_NO_THROW(console.setScreenMode(9));
+}
+
+TEST(Console, SelectingTheCurrentModeLeavesTheScreenUntouched) {
+  FakeTerminal terminal;
+  Console console(terminal);
+  console.setScreenMode(9);
+  console.setForeground(4);
+  console.printText("stays");
+  console.setScreenMode(9);
+  EXPECT_EQ(rowText(console.screen(), 1), "stays");
+  EXPECT_EQ(console.screen().foreground(), 4);
+}
+
+TEST(Console, PollWithNothingPendingReturnsAtOnceAndPgDnIsCodeZeroThenQ) {
+  FakeTerminal terminal;
+  Console console(terminal);
+  console.setScreenMode(9);
+  EXPECT_EQ(console.pollKey(), "");
+  terminal.type("\x1b[6~");
+  EXPECT_EQ(console.pollKey(), extended('Q'));
+  EXPECT_EQ(console.pollKey(), "");
+}
+
+TEST(Console, DrawsOnlyWhenAboutToWaitForAKey) {
+  FakeTerminal terminal;
+  Console console(terminal);
+  console.setScreenMode(9);
+  console.printLine("hello");
+  console.setPaletteEntry(15, 1);
+  EXPECT_EQ(terminal.output, "");
+  terminal.type("a");
+  EXPECT_EQ(console.pollKey(), "a");  // a key was pending: no wait, no draw
+  EXPECT_EQ(terminal.output, "");
+  EXPECT_EQ(console.pollKey(), "");
+  EXPECT_EQ(terminal.writes.size(), 1u);
+  EXPECT_NE(visibleText(terminal.output).find("hello"), std::string::npos);
+  terminal.type("b", 1s);
+  console.waitForInput();  // nothing changed: nothing more to write
+  EXPECT_EQ(console.pollKey(), "b");
+  EXPECT_EQ(terminal.writes.size(), 1u);
+}
+
+TEST(Console, LoneEscIsTheEscKeyOnceTheTerminalIsQuiet) {
+  FakeTerminal terminal;
+  Console console(terminal);
+  console.setScreenMode(9);
+  terminal.type("\x1b");
+  EXPECT_EQ(console.pollKey(), "");
+  console.waitForInput();  // waits only the escape time, then goes quiet
+  EXPECT_EQ(console.pollKey(), "\x1b");
+}
+
+TEST(Console, SequenceSplitAcrossReadsIsOneKey) {
+  FakeTerminal terminal;
+  Console console(terminal);
+  console.setScreenMode(9);
+  terminal.type("\x1b");
+  terminal.type("[B", 5ms);
+  EXPECT_EQ(console.pollKey(), "");
+  console.waitForInput();
+  EXPECT_EQ(console.pollKey(), extended(80));
+}
+
+TEST(Console, GivesTheTerminalBackWhenDestroyed) {
+  FakeTerminal terminal;
+  {
+    Console console(terminal);
+    console.setScreenMode(9);
+    EXPECT_TRUE(terminal.entered);
+  }
+  EXPECT_FALSE(terminal.entered);
+  EXPECT_EQ(terminal.leaveCount, 1);
+}
+
+TEST(Console, ResizeRepaintsAndATooSmallTerminalShowsANotice) {
+  FakeTerminal terminal;
+  Console console(terminal);
+  console.setScreenMode(9);
+  console.printText("text");
+  EXPECT_EQ(console.pollKey(), "");
+  const std::size_t firstFrame = terminal.output.size();
+
+  terminal.resize({60, 20});
+  console.waitForInput();
+  EXPECT_EQ(console.pollKey(), "");
+  const std::string notice = visibleText(terminal.output.substr(firstFrame));
+  EXPECT_NE(notice.find("80"), std::string::npos);
+  EXPECT_EQ(notice.find("text"), std::string::npos);
+  const std::size_t noticeEnd = terminal.output.size();
+
+  terminal.resize({80, 25});
+  console.waitForInput();
+  EXPECT_EQ(console.pollKey(), "");
+  EXPECT_NE(visibleText(terminal.output.substr(noticeEnd)).find("text"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace console

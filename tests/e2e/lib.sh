@@ -1,0 +1,174 @@
+# Shared helpers for the end-to-end tests: the real binary in a private
+# tmux server, driven with send-keys and read back with capture-pane.
+# Source it with the binary's path in $1.
+
+set -euo pipefail
+
+BIN=$(realpath "$1")
+WORK=$(mktemp -d)
+SERVER="zelvorand-e2e-$$"
+FAILURES=0
+
+t() { tmux -L "$SERVER" "$@"; }
+
+cleanup() {
+  t kill-server 2>/dev/null || true
+  rm -rf "$WORK" 2>/dev/null || { sleep 0.5; rm -rf "$WORK"; }
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  FAILURES=$((FAILURES + 1))
+}
+
+pass() { echo "ok: $*"; }
+
+# Starts a fresh pane of the given size running an interactive bash with
+# no profile and a clean environment.
+start_pane() {
+  local columns=$1 rows=$2
+  t kill-server 2>/dev/null || true
+  rm -f "$WORK"/{pid,status,before,after}
+  # The viewer runs under a script of its own, without job control, which
+  # records the settings around it and its exit status.
+  cat > "$WORK/run" <<RUN
+stty -g > "$WORK/before"
+bash -c 'echo \$\$ > "$WORK/pid"; exec "$BIN"'
+echo \$? > "$WORK/status"
+stty -g > "$WORK/after"
+RUN
+  cat > "$WORK/rc" <<RC
+PS1='$ '
+RC
+  t -f /dev/null new-session -d -x "$columns" -y "$rows" \
+    "env -i PATH=/usr/bin:/bin HOME=$WORK TERM=tmux-256color bash --noprofile --rcfile $WORK/rc -i"
+  t set -g status off
+  t set -s escape-time 0
+  wait_for '^\$ ?$'
+}
+
+screen_text() { t capture-pane -p; }
+
+# Waits until the pane shows a line matching the extended regex.
+wait_for() {
+  local pattern=$1 deadline=$((SECONDS + 10))
+  while ! screen_text | grep -Eq -- "$pattern"; do
+    if [ $SECONDS -ge $deadline ]; then
+      fail "timed out waiting for /$pattern/"
+      screen_text >&2
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
+# Waits until the file exists (the viewer has started or ended).
+wait_for_file() {
+  local file=$1 deadline=$((SECONDS + 10))
+  while [ ! -s "$file" ]; do
+    if [ $SECONDS -ge $deadline ]; then
+      fail "timed out waiting for $file"
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
+viewer_pid() { cat "$WORK/pid"; }
+
+launch() {
+  t send-keys "bash $WORK/run" Enter
+  wait_for_file "$WORK/pid"
+}
+
+# Starts the viewer and waits for its first screen.
+launch_viewer() {
+  launch
+  wait_for 'Lines  1 - 18'
+}
+
+exit_status() {
+  wait_for_file "$WORK/status" && cat "$WORK/status"
+}
+
+expect_status() {
+  local expected=$1 what=$2 actual
+  actual=$(exit_status) || return 0
+  if [ "$actual" = "$expected" ]; then
+    pass "$what: exit status $actual"
+  else
+    fail "$what: exit status $actual, expected $expected"
+  fi
+}
+
+# The terminal settings after the run are those from before it.
+expect_settings_restored() {
+  local what=$1
+  wait_for_file "$WORK/after" || return 0
+  if cmp -s "$WORK/before" "$WORK/after"; then
+    pass "$what: terminal settings restored"
+  else
+    fail "$what: stty -g before $(cat "$WORK/before"), after $(cat "$WORK/after")"
+  fi
+}
+
+# The text of the 80x25 screen as the pane shows it, from its centred
+# origin (the pane may be larger).
+viewer_row() {
+  screen_text | sed -n "$1p"
+}
+
+finish() {
+  if [ "$FAILURES" -ne 0 ]; then
+    echo "$FAILURES failure(s)" >&2
+    exit 1
+  fi
+  echo "all passed"
+}
+
+# One character per cell of the pane: '.' for a blank, otherwise the hex
+# digit of the attribute whose default colour the glyph is drawn in ('c'
+# for the brackets' crimson, '?' for any other colour).
+screen_colours() {
+  t capture-pane -p -e | perl -CS -ne '
+    BEGIN { $fg = ""; }
+    my %attribute = ("0;0;170" => "1", "170;0;0" => "4", "85;85;255" => "9",
+                     "85;255;85" => "A", "85;255;255" => "B",
+                     "255;255;85" => "E", "170;0;85" => "c");
+    my $out = "";
+    chomp;
+    while (length) {
+      if (s/^\e\[([0-9;:]*)m//) {
+        my $p = $1;
+        $fg = $1 if $p =~ /(?:^|;)38;2;(\d+;\d+;\d+)/;
+        $fg = "" if $p eq "" || $p eq "0" || $p =~ /(?:^|;)39(?:;|$)/;
+      } elsif (s/^\e[^m]*m//) {
+      } else {
+        s/^(.)//s;
+        $out .= $1 eq " " ? "." : ($attribute{$fg} // "?");
+      }
+    }
+    $out =~ s/\.+$//;
+    print "$out\n";'
+}
+
+# Compares the text (and colours) the pane shows with tests/e2e/screens/;
+# REGENERATE=1 rewrites the expectation instead.
+expect_screen() {
+  local name=$1 dir
+  dir="$(dirname "${BASH_SOURCE[0]}")/screens"
+  if [ "${REGENERATE:-}" = 1 ]; then
+    mkdir -p "$dir"
+    screen_text > "$dir/$name.txt"
+    screen_colours > "$dir/$name.colours"
+    pass "$name regenerated"
+    return
+  fi
+  if diff -u "$dir/$name.txt" <(screen_text) >&2 &&
+      diff -u "$dir/$name.colours" <(screen_colours) >&2; then
+    pass "screen $name"
+  else
+    fail "screen $name differs"
+  fi
+}

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The terminal is given back exactly as it was, whatever the way out.
+source "$(dirname "$0")/lib.sh"
+
+# Q: exit status 0, settings and the shell's own screen back.
+start_pane 80 25
+t send-keys "echo shell-screen-marker" Enter
+wait_for '^shell-screen-marker'
+launch_viewer
+t send-keys q
+expect_status 0 "quit with q"
+expect_settings_restored "quit with q"
+wait_for '^shell-screen-marker' && pass "the shell's screen is back"
+if screen_text | grep -q 'ZELVORAND'; then fail "viewer screen left behind"; fi
+
+# Signals from outside: restore, then die of the signal (128+N).
+for signal in TERM HUP INT QUIT; do
+  start_pane 80 25
+  launch_viewer
+  kill -s "$signal" "$(viewer_pid)"
+  number=$(kill -l "$signal")
+  expect_status $((128 + number)) "SIG$signal"
+  expect_settings_restored "SIG$signal"
+done
+
+# A crash: the terminal is restored from the signal handler, then the
+# process dies of the same signal.
+for signal in SEGV ABRT BUS FPE; do
+  start_pane 80 25
+  launch_viewer
+  kill -s "$signal" "$(viewer_pid)"
+  number=$(kill -l "$signal")
+  expect_status $((128 + number)) "SIG$signal"
+  expect_settings_restored "SIG$signal"
+done
+
+# A terminal that goes away while SIGHUP is ignored (as under nohup): the
+# viewer sees the end of its input and leaves at once instead of spinning.
+start_pane 80 25
+sed -i '1i trap "" HUP' "$WORK/run"
+launch_viewer
+t kill-server
+expect_status 2 "terminal hung up with SIGHUP ignored"
+
+# Ctrl-C, Ctrl-\ and Ctrl-Z are keys here, not signals.
+start_pane 80 25
+launch_viewer
+t send-keys C-c 'C-\' C-z Down
+wait_for 'Lines  2 - 19' && pass "Ctrl-C, Ctrl-\\ and Ctrl-Z do not stop the viewer"
+t send-keys q
+expect_status 0 "quit after control keys"
+
+# Suspend and resume: stopped with the terminal given back, then the whole
+# screen painted again.
+start_pane 80 25
+launch_viewer
+t send-keys Down
+wait_for 'Lines  2 - 19'
+kill -s TSTP "$(viewer_pid)"
+deadline=$((SECONDS + 10))
+until [ "$(ps -o stat= -p "$(viewer_pid)" | cut -c1)" = T ]; do
+  [ $SECONDS -lt $deadline ] || { fail "not stopped by SIGTSTP"; break; }
+  sleep 0.05
+done
+stopped_settings=$(stty -g < "$(t display -p '#{pane_tty}')")
+if [ "$stopped_settings" = "$(cat "$WORK/before")" ]; then
+  pass "settings restored while stopped"
+else
+  fail "settings while stopped: $stopped_settings"
+fi
+if screen_text | grep -q 'ZELVORAND'; then
+  fail "viewer screen shown while stopped"
+fi
+kill -s CONT "$(viewer_pid)"
+wait_for 'ZELVORAND TEXT VIEWER' && wait_for 'Lines  2 - 19' &&
+  pass "resumed with the screen repainted"
+t send-keys q
+expect_status 0 "quit after resume"
+expect_settings_restored "suspend and resume"
+
+# The same with the shell's job control: stopped, then brought back by fg.
+start_pane 80 25
+t send-keys "$BIN" Enter
+wait_for 'Lines  1 - 18'
+kill -s TSTP "$(pgrep -f -n "^$BIN\$")"
+wait_for 'Stopped' && pass "job control sees the viewer stop"
+t send-keys fg Enter
+wait_for 'Lines  1 - 18' && pass "fg brings the viewer back"
+t send-keys q
+wait_for '^\$ ?$'
+t send-keys 'echo status=$?' Enter
+wait_for '^status=0$' && pass "quit after fg"
+
+# A pane too small: refused before anything changes.
+start_pane 70 20
+launch
+wait_for '^Illegal function call$' && pass "too small: Illegal function call"
+expect_status 1 "too small"
+expect_settings_restored "too small"
+
+# No terminal at all.
+status=0
+output=$("$BIN" < /dev/null 2>&1 > "$WORK/stdout") || status=$?
+if [ "$status" = 1 ] && [ "$output" = "Illegal function call" ] &&
+    [ ! -s "$WORK/stdout" ]; then
+  pass "no terminal: Illegal function call, status 1, nothing written"
+else
+  fail "no terminal: status $status, stderr '$output'"
+fi
+
+finish

@@ -1,0 +1,89 @@
+#pragma once
+// A terminal in memory: scripted input arriving at set times, captured
+// output, a size that can change, and a clock that moves only when the
+// console waits.
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/picture.hpp"
+#include "console/terminal.hpp"
+
+namespace console::testing {
+
+// Thrown when the program waits for input that the script does not have:
+// the end of a scripted run.
+struct ScriptEnded {};
+
+class FakeTerminal : public Terminal {
+ public:
+  struct Arrival {
+    std::string bytes;
+    Clock::duration after{};  // how long after the previous arrival
+    std::optional<TerminalSize> resizeTo;
+  };
+
+  // Queues bytes that arrive `after` the previous ones.
+  void type(std::string bytes, Clock::duration after = {}) {
+    script.push_back({std::move(bytes), after, std::nullopt});
+  }
+  void resize(TerminalSize newSize, Clock::duration after = {}) {
+    script.push_back({"", after, newSize});
+  }
+
+  void enter() override {
+    if (!isTerminal || terminalSize.columns < minimumColumns ||
+        terminalSize.rows < minimumRows) {
+      throw IllegalFunctionCall{};
+    }
+    entered = true;
+    ++enterCount;
+  }
+  void leave() override {
+    if (entered) ++leaveCount;
+    entered = false;
+  }
+  TerminalSize size() override { return terminalSize; }
+  void write(std::string_view bytes) override {
+    writes.emplace_back(bytes);
+    output += bytes;
+  }
+  TerminalInput poll(std::optional<Clock::duration> timeout) override {
+    ++pollCount;
+    if (script.empty()) {
+      if (!timeout) throw ScriptEnded{};
+      clock += *timeout;
+      return {};
+    }
+    Arrival& next = script.front();
+    if (timeout && next.after > *timeout) {
+      clock += *timeout;
+      next.after -= *timeout;
+      return {};
+    }
+    clock += next.after;
+    TerminalInput input{std::move(next.bytes), next.resizeTo.has_value()};
+    if (next.resizeTo) terminalSize = *next.resizeTo;
+    script.pop_front();
+    return input;
+  }
+  Clock::time_point now() override { return clock; }
+  unsigned char eraseCharacter() override { return erase; }
+
+  bool isTerminal = true;
+  TerminalSize terminalSize{80, 25};
+  unsigned char erase = 0x7F;
+  std::deque<Arrival> script;
+
+  bool entered = false;
+  int enterCount = 0;
+  int leaveCount = 0;
+  int pollCount = 0;
+  std::vector<std::string> writes;
+  std::string output;
+  Clock::time_point clock{};
+};
+
+}  // namespace console::testing
