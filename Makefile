@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 CMAKE ?= cmake
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test clean configure
+.PHONY: all build run test bench clean configure
 
 all: build
 
@@ -19,6 +19,11 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Measures the viewer against less (and vim, where installed) in a pty.
+bench: build
+	./$(BUILD_DIR)/bench/zelvorand_bench --viewer ./$(BUILD_DIR)/zelvorand \
+	  --document-tool ./$(BUILD_DIR)/bench/print_document
 
 clean:
 	rm -rf $(BUILD_DIR)
