@@ -4,7 +4,9 @@ BUILD_DIR ?= build
 CMAKE ?= cmake
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test bench clean configure
+PREFIX ?= /usr/local
+
+.PHONY: all build run test bench install package clean configure
 
 all: build
 
@@ -19,6 +21,14 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+install: build
+	$(CMAKE) --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# A Debian package in $(BUILD_DIR): install it with
+# `apt-get install ./$(BUILD_DIR)/zelvorand_*.deb`.
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 # Measures the viewer against less (and vim, where installed) in a pty.
 bench: build
