@@ -15,19 +15,16 @@ Picture Picture::unknown(int width, int height) {
   ShownCell unknownCell;
   unknownCell.known = false;
   return {width, height,
-          std::vector<ShownCell>(static_cast<std::size_t>(width * height),
-                                 unknownCell),
-          false, Position{}};
+          std::vector<ShownCell>(gridSize(width, height), unknownCell), false,
+          Position{}};
 }
 
 ShownCell& Picture::at(Position position) {
-  return cells[static_cast<std::size_t>((position.row - 1) * width +
-                                        (position.col - 1))];
+  return cells[gridIndex(position, width)];
 }
 
 const ShownCell& Picture::at(Position position) const {
-  return cells[static_cast<std::size_t>((position.row - 1) * width +
-                                        (position.col - 1))];
+  return cells[gridIndex(position, width)];
 }
 
 Position screenOrigin(int terminalWidth, int terminalHeight) {
@@ -40,11 +37,11 @@ Position screenOrigin(int terminalWidth, int terminalHeight) {
 Picture pictureOf(const Screen& screen, int terminalWidth, int terminalHeight) {
   const Palette& palette = screen.palette();
   const Rgb background = displayColourRgb(palette[0]);
-  Picture picture{terminalWidth, terminalHeight,
-                  std::vector<ShownCell>(
-                      static_cast<std::size_t>(terminalWidth * terminalHeight),
-                      blankCell(background)),
-                  false, Position{}};
+  Picture picture{
+      terminalWidth, terminalHeight,
+      std::vector<ShownCell>(gridSize(terminalWidth, terminalHeight),
+                             blankCell(background)),
+      false, Position{}};
 
   const Position origin = screenOrigin(terminalWidth, terminalHeight);
   const int cellWidth = minimumColumns / screen.columns();
@@ -85,11 +82,11 @@ Picture tooSmallNotice(int terminalWidth, int terminalHeight) {
   const Palette palette = defaultPalette();
   const Rgb background = displayColourRgb(palette[0]);
   const Rgb foreground = displayColourRgb(palette[15]);
-  Picture picture{terminalWidth, terminalHeight,
-                  std::vector<ShownCell>(
-                      static_cast<std::size_t>(terminalWidth * terminalHeight),
-                      blankCell(background)),
-                  false, Position{}};
+  Picture picture{
+      terminalWidth, terminalHeight,
+      std::vector<ShownCell>(gridSize(terminalWidth, terminalHeight),
+                             blankCell(background)),
+      false, Position{}};
 
   // Longest first; the first one that fits is shown, cut if nothing does.
   constexpr std::string_view notices[] = {

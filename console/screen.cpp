@@ -13,14 +13,14 @@ const ModeInfo* findMode(int mode) {
 
 Screen::Screen()
     : mode_(findMode(0)),
-      cells_(static_cast<std::size_t>(mode_->columns * mode_->rows)),
+      cells_(gridSize(mode_->columns, mode_->rows)),
       palette_(defaultPalette()),
       foreground_(mode_->initialForeground) {}
 
 void Screen::setMode(int mode) {
   if (mode == mode_->mode) return;
   mode_ = findMode(mode);
-  cells_.assign(static_cast<std::size_t>(columns() * rows()), Cell{});
+  cells_.assign(gridSize(columns(), rows()), Cell{});
   palette_ = defaultPalette();
   foreground_ = mode_->initialForeground;
   cursor_ = {1, 1};
@@ -91,8 +91,7 @@ void Screen::scrollUp() {
 }
 
 std::size_t Screen::indexOf(Position position) const {
-  return static_cast<std::size_t>((position.row - 1) * columns() +
-                                  (position.col - 1));
+  return gridIndex(position, columns());
 }
 
 }  // namespace console

@@ -4,6 +4,7 @@
 // writing text. No terminal is involved here.
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,17 @@ struct Position {
   int col = 1;  // 1-based
   friend bool operator==(const Position&, const Position&) = default;
 };
+
+// Row-major index of a 1-based position in a grid this wide, and the
+// number of cells of a grid.
+inline std::size_t gridIndex(Position position, int width) {
+  return static_cast<std::size_t>(position.row - 1) *
+             static_cast<std::size_t>(width) +
+         static_cast<std::size_t>(position.col - 1);
+}
+inline std::size_t gridSize(int width, int height) {
+  return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+}
 
 struct Cell {
   unsigned char character = ' ';  // code page 437

@@ -79,7 +79,7 @@ std::array<SavedAction,
            terminateSignals.size() + crashSignals.size() + eventSignals.size()>
     savedActions;
 
-alignas(16) std::array<char, 64 * 1024> alternateStack;
+alignas(16) std::array<char, 65536> alternateStack;
 
 // Async-signal-safe: write() only, errors ignored.
 void writeQuietly(std::string_view bytes) {
@@ -186,7 +186,8 @@ void installHandlers() {
   }
   for (int signal : crashSignals) {
     installHandler(savedActions[next++], signal, onCrash,
-                   SA_RESETHAND | SA_ONSTACK | SA_NODEFER, false);
+                   static_cast<int>(SA_RESETHAND | SA_ONSTACK | SA_NODEFER),
+                   false);
   }
 }
 
