@@ -1,0 +1,95 @@
+#pragma once
+// A program under measurement: started in a pseudo-terminal of its own with
+// a fixed environment, fed keys, and watched from outside.
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+// Output taken in one stretch: how much, and when the last byte came.
+struct Burst {
+  std::size_t bytes = 0;
+  std::optional<Clock::time_point> lastByte;
+
+  Burst& operator+=(const Burst& later);
+};
+
+// What /proc tells about the child at one moment (its main thread: the
+// programs measured here have no other); a figure the kernel does not
+// offer stays empty.
+struct ProcessSample {
+  std::optional<long long> cpuNanoseconds;  // user + system time
+  std::optional<long long> voluntarySwitches;
+  std::optional<long long> peakResidentKb;  // VmHWM
+};
+
+struct ExitResult {
+  Burst output;         // what it wrote after the last key
+  bool exited = false;  // false when it had to be killed
+  int waitStatus = 0;
+  rusage usage{};
+  Clock::time_point reapedAt{};
+};
+
+struct ChildSetup {
+  std::vector<std::string> argv;  // argv[0] is an absolute path
+  std::vector<std::string> environment;
+  std::string workDir;
+  int columns = 80;
+  int rows = 25;
+};
+
+class PtyChild {
+ public:
+  using OutputSink = std::function<void(std::string_view)>;
+
+  // Starts the program; every byte it writes goes to `sink`.
+  PtyChild(const ChildSetup& setup, OutputSink sink);
+  // Kills the child if it is still running.
+  ~PtyChild();
+  PtyChild(const PtyChild&) = delete;
+  PtyChild& operator=(const PtyChild&) = delete;
+
+  pid_t pid() const { return pid_; }
+  Clock::time_point startedAt() const { return startedAt_; }
+
+  // Writes all of `bytes`, taking output meanwhile so that neither side
+  // blocks; returns that output.
+  Burst write(std::string_view bytes);
+  // Takes output until there has been none for `quiet`, waiting at most
+  // `firstByteWait` for the first byte, or only `quiet` from
+  // `lastByteSoFar` when output has come already. The quiet period is not
+  // part of the answer: `lastByte` says when the output ended.
+  Burst settle(Clock::duration quiet, Clock::duration firstByteWait,
+               std::optional<Clock::time_point> lastByteSoFar = {});
+  // Takes output for exactly `period`.
+  Burst idle(Clock::duration period);
+  // Takes the rest of the output and reaps the child, killing it after
+  // `limit`.
+  ExitResult waitForExit(Clock::duration limit);
+
+  ProcessSample sample() const;
+
+ private:
+  enum class Taken { output, timedOut, ended };
+  Taken takeOutput(Clock::time_point deadline, Burst& burst);
+
+  OutputSink sink_;
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  bool outputEnded_ = false;
+  Clock::time_point startedAt_{};
+};
+
+}  // namespace bench
