@@ -59,9 +59,10 @@ std::string Console::pollKey() {
     while (!pending_.empty()) {
       const Decoded decoded =
           decodeKey(pending_, pendingIsQuiet(),
-                    KeyDecoderSettings{terminal_.eraseCharacter()});
+                    KeyDecoderSettings{terminal_.eraseCharacter(), skipping_});
       if (decoded.kind == Decoded::Kind::needMore) break;
       pending_.erase(0, decoded.used);
+      skipping_ = decoded.cut;
       if (decoded.kind == Decoded::Kind::key) return decoded.key;
     }
     if (hasRead || !entered_) break;
@@ -77,10 +78,11 @@ void Console::waitForInput() {
   std::optional<Clock::duration> timeout;
   if (!pending_.empty()) {
     // An unfinished sequence waits only until the terminal has been quiet
-    // long enough to tell a lone ESC from the start of a sequence.
+    // long enough to tell a lone ESC, or a cut sequence, from the rest of
+    // it still on its way.
     const auto quietFor = terminal_.now() - lastInput_;
-    timeout = quietFor >= escapeTimeout ? Clock::duration::zero()
-                                        : escapeTimeout - quietFor;
+    timeout = quietFor >= quietTime() ? Clock::duration::zero()
+                                      : quietTime() - quietFor;
   }
   take(terminal_.poll(timeout));
 }
@@ -94,6 +96,8 @@ void Console::enterTerminal() {
 
 void Console::take(const TerminalInput& input) {
   if (!input.bytes.empty()) {
+    // A terminal that went quiet sends no more of a sequence being skipped.
+    if (pending_.empty() && pendingIsQuiet()) skipping_ = CutItem::none;
     pending_ += input.bytes;
     lastInput_ = terminal_.now();
   }
@@ -104,8 +108,13 @@ void Console::take(const TerminalInput& input) {
   }
 }
 
+Clock::duration Console::quietTime() const {
+  return pending_ == "\x1b" || pending_.empty() ? escapeTimeout
+                                                 : sequenceTimeout;
+}
+
 bool Console::pendingIsQuiet() {
-  return terminal_.now() - lastInput_ >= escapeTimeout;
+  return terminal_.now() - lastInput_ >= quietTime();
 }
 
 void Console::present() {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/errors.hpp"
+#include "console/key_decoder.hpp"
 #include "console/renderer.hpp"
 #include "console/screen.hpp"
 #include "console/terminal.hpp"
@@ -44,11 +45,17 @@ class Console {
 
  private:
   // How long a lone ESC waits for the rest of a sequence before it counts
-  // as the Esc key.
+  // as the Esc key: short enough not to be felt, long enough for the rest
+  // of a sequence sent at once to arrive even over ssh.
   static constexpr auto escapeTimeout = std::chrono::milliseconds(40);
+  // How long a sequence already begun waits for its end: it was almost
+  // certainly cut by the transport, and settling it early would type its
+  // tail (a cut Alt+q ending in q would quit).
+  static constexpr auto sequenceTimeout = std::chrono::milliseconds(150);
 
   void enterTerminal();
   void take(const TerminalInput& input);
+  Clock::duration quietTime() const;
   bool pendingIsQuiet();
   void present();
 
@@ -58,6 +65,7 @@ class Console {
   bool changed_ = false;  // the screen may differ from what was presented
   TerminalState shown_;
   std::string pending_;
+  CutItem skipping_ = CutItem::none;  // the rest of a sequence to drop
   Clock::time_point lastInput_{};
 };
 

@@ -8,10 +8,23 @@
 
 namespace console {
 
+// A sequence cut short at the length bound, whose rest is still arriving.
+enum class CutItem {
+  none,
+  controlSequence,  // CSI or SS3: ends with a final byte
+  string,           // DCS or APC: ends with ST
+  oscString,        // OSC: ends with ST or BEL
+};
+
 struct KeyDecoderSettings {
   // The terminal's erase character (termios VERASE), which decides whether
   // DEL or BS is the plain Backspace key.
   unsigned char eraseCharacter = 0x7F;
+  // What the previous answer cut short (its Decoded::cut): the rest of that
+  // sequence is dropped too, up to its end, rather than typed. The caller
+  // sets it back to none once the terminal has gone quiet with nothing
+  // pending: no more of that sequence is coming.
+  CutItem skipping = CutItem::none;
 };
 
 struct Decoded {
@@ -25,12 +38,21 @@ struct Decoded {
   // then the PC keyboard scan code), as pollKey returns it.
   std::string key;
   std::size_t used = 0;
+  // For notAKey: the dropped item goes on beyond `used` (pass it back as
+  // KeyDecoderSettings::skipping).
+  CutItem cut = CutItem::none;
   friend bool operator==(const Decoded&, const Decoded&) = default;
 };
 
 // Decodes the first item of `pending` (which is not empty). `quiet` tells
 // that no more bytes have arrived for a while, so an unfinished sequence
 // is all there will be: then the answer is never needMore.
+//
+// A decided item never depends on the bytes after it, so input split
+// across reads decodes as if it came in one; `quiet` only settles what is
+// unfinished (a lone ESC becomes the Esc key). needMore is answered only
+// while `pending` holds at most 256 bytes: an item still unfinished beyond
+// that is dropped, 256 bytes at a time.
 Decoded decodeKey(std::string_view pending, bool quiet,
                   const KeyDecoderSettings& settings = {});
 
