@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace console {
 
@@ -11,7 +12,11 @@ struct Rgb {
   std::uint8_t red = 0;
   std::uint8_t green = 0;
   std::uint8_t blue = 0;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
+  // The three bytes at once: the renderer compares thousands of these a
+  // frame.
+  friend bool operator==(const Rgb& a, const Rgb& b) {
+    return std::memcmp(&a, &b, sizeof(Rgb)) == 0;
+  }
 };
 
 inline constexpr int attributeCount = 16;

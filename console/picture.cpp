@@ -1,6 +1,7 @@
 #include "console/picture.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "console/cp437.hpp"
@@ -17,14 +18,6 @@ Picture Picture::unknown(int width, int height) {
   return {width, height,
           std::vector<ShownCell>(gridSize(width, height), unknownCell), false,
           Position{}};
-}
-
-ShownCell& Picture::at(Position position) {
-  return cells[gridIndex(position, width)];
-}
-
-const ShownCell& Picture::at(Position position) const {
-  return cells[gridIndex(position, width)];
 }
 
 Position screenOrigin(int terminalWidth, int terminalHeight) {
@@ -54,17 +47,23 @@ Picture pictureOf(const Screen& screen, int terminalWidth, int terminalHeight) {
            at.col <= terminalWidth;
   };
 
+  std::array<Rgb, attributeCount> colours;
+  for (std::size_t a = 0; a < colours.size(); ++a) {
+    colours[a] = displayColourRgb(palette[a]);
+  }
   for (int row = 1; row <= screen.rows(); ++row) {
+    const int terminalRow = origin.row + row - 1;
+    if (terminalRow > terminalHeight) break;
     for (int col = 1; col <= screen.columns(); ++col) {
-      const Position at = terminalPosition({row, col});
-      if (!onTerminal(at)) continue;
+      const int terminalCol = origin.col + (col - 1) * cellWidth;
+      if (terminalCol > terminalWidth) break;
       const Cell& cell = screen.cellAt({row, col});
+      if (cell.character == ' ') continue;
       const char32_t glyph = cp437ToUnicode(cell.character);
       if (glyph == U' ') continue;
-      picture.at(at) = {
-          glyph,
-          displayColourRgb(palette[static_cast<std::size_t>(cell.attribute)]),
-          background, true};
+      picture.at({terminalRow, terminalCol}) = {
+          glyph, colours[static_cast<std::size_t>(cell.attribute)], background,
+          true};
     }
   }
 

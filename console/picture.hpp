@@ -34,8 +34,10 @@ struct Picture {
   // by someone else, resized or resumed.
   static Picture unknown(int width, int height);
 
-  ShownCell& at(Position position);
-  const ShownCell& at(Position position) const;
+  ShownCell& at(Position position) { return cells[gridIndex(position, width)]; }
+  const ShownCell& at(Position position) const {
+    return cells[gridIndex(position, width)];
+  }
   friend bool operator==(const Picture&, const Picture&) = default;
 };
 

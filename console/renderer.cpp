@@ -5,8 +5,12 @@
 #include "console/renderer.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -52,57 +56,125 @@ struct Plan {
 // Rewriting more unchanged cells than this never beats a cursor move.
 constexpr int longestRewrite = 8;
 
-bool isBlank(const ShownCell& cell) {
+// A colour's three bytes as one number.
+inline std::uint32_t colourBits(const Rgb& colour) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &colour, sizeof colour);
+  return bits;
+}
+
+inline bool isBlank(const ShownCell& cell) {
   return cell.glyph == U' ';
 }
 
 // Whether the terminal shows `a` as `b`; a blank's foreground never shows.
-bool looksLike(const ShownCell& a, const ShownCell& b) {
-  return a.known && b.known && a.glyph == b.glyph &&
-         a.background == b.background &&
+inline bool looksLike(const ShownCell& a, const ShownCell& b) {
+  if (a.glyph != b.glyph || !a.known || !b.known) return false;
+  return a.background == b.background &&
          (isBlank(a) || a.foreground == b.foreground);
 }
 
+int decimalLength(int n) {
+  int length = 1;
+  for (; n >= 10; n /= 10)
+    ++length;
+  return length;
+}
+
+// Where a plan's bytes go: kept, for the plan that wins, or only counted,
+// for the many that are weighed against each other.
+class Output {
+ public:
+  explicit Output(bool keep) : keep_(keep) {}
+
+  Output& operator+=(std::string_view bytes) {
+    size_ += bytes.size();
+    if (keep_) bytes_ += bytes;
+    return *this;
+  }
+  Output& operator+=(char byte) {
+    ++size_;
+    if (keep_) bytes_ += byte;
+    return *this;
+  }
+  void append(std::size_t count, char byte) {
+    size_ += count;
+    if (keep_) bytes_.append(count, byte);
+  }
+  void appendDecimal(int n) {
+    if (!keep_) {
+      size_ += static_cast<std::size_t>(decimalLength(n));
+      return;
+    }
+    char digits[12];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), n).ptr;
+    *this += std::string_view(digits, static_cast<std::size_t>(end - digits));
+  }
+  void appendGlyph(char32_t glyph, int length) {
+    size_ += static_cast<std::size_t>(length);
+    if (keep_) appendUtf8(bytes_, glyph);
+  }
+
+  std::size_t size() const { return size_; }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  bool keep_;
+  std::size_t size_ = 0;
+  std::string bytes_;
+};
+
+void appendDecimal(Output& out, int n) {
+  out.appendDecimal(n);
+}
+
 // ESC [ with a parameter that is left out where it is the default 1.
-std::string csiCount(int n, char final) {
-  return "\x1b[" + (n == 1 ? "" : std::to_string(n)) + final;
+int csiCountLength(int n) {
+  return 3 + (n == 1 ? 0 : decimalLength(n));
 }
 
-std::string cursorPosition(Position to) {
-  return "\x1b[" + (to.row == 1 ? "" : std::to_string(to.row)) +
-         (to.col == 1 ? "" : ";" + std::to_string(to.col)) + "H";
+void appendCsiCount(Output& out, int n, char final) {
+  out += "\x1b[";
+  if (n != 1) appendDecimal(out, n);
+  out += final;
 }
 
-std::string colourParameters(int selector, Rgb colour) {
-  return std::to_string(selector) + ";2;" + std::to_string(colour.red) + ";" +
-         std::to_string(colour.green) + ";" + std::to_string(colour.blue);
+int cursorPositionLength(Position to) {
+  return 3 + (to.row == 1 ? 0 : decimalLength(to.row)) +
+         (to.col == 1 ? 0 : 1 + decimalLength(to.col));
 }
 
-std::string glyphBytes(char32_t glyph) {
-  // A control character, or what UTF-8 cannot carry, would act on the
-  // terminal rather than show: it shows as the replacement character.
+void appendCursorPosition(Output& out, Position to) {
+  out += "\x1b[";
+  if (to.row != 1) appendDecimal(out, to.row);
+  if (to.col != 1) {
+    out += ';';
+    appendDecimal(out, to.col);
+  }
+  out += 'H';
+}
+
+// A control character, or what UTF-8 cannot carry, would act on the
+// terminal rather than show: it shows as the replacement character.
+char32_t shownGlyph(char32_t glyph) {
   const bool control = glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0);
   const bool invalid = (glyph >= 0xD800 && glyph < 0xE000) || glyph > 0x10FFFF;
-  std::string bytes;
-  appendUtf8(bytes, control || invalid ? U'\uFFFD' : glyph);
-  return bytes;
+  return control || invalid ? U'\uFFFD' : glyph;
 }
 
-// What the terminal shows once the band has scrolled: the rows that come
-// in are unknown, as terminals fill them with different colours.
-Picture scrolled(const Picture& shown, const Band& band) {
-  Picture picture = shown;
-  for (int row = band.top; row <= band.bottom; ++row) {
-    const int from = row + band.shift;
-    for (int col = 1; col <= shown.width; ++col) {
-      ShownCell incoming;
-      incoming.known = false;
-      picture.at({row, col}) = from >= band.top && from <= band.bottom
-                                   ? shown.at({from, col})
-                                   : incoming;
-    }
-  }
-  return picture;
+int glyphLength(char32_t glyph) {
+  const char32_t c = shownGlyph(glyph);
+  return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+// Which row of what the terminal showed is at `row` once the band (if any)
+// has scrolled; none for a row that came in, whose cells are unknown, as
+// terminals fill them with different colours.
+std::optional<int> rowAfterScroll(const std::optional<Band>& band, int row) {
+  if (!band || row < band->top || row > band->bottom) return row;
+  const int from = row + band->shift;
+  if (from < band->top || from > band->bottom) return std::nullopt;
+  return from;
 }
 
 // One way of taking the terminal to `wanted` from what it shows once the
@@ -111,69 +183,81 @@ class Frame {
  public:
   Frame(const TerminalState& start, const Picture& wanted,
         const std::vector<std::size_t>& changed,
-        const std::vector<Pass>& passes, std::optional<Band> band)
-      : wanted_(wanted),
-        changed_(changed),
-        passes_(passes),
+        const std::vector<Pass>& passes, std::optional<Band> band, bool keep)
+      : out_(keep),
+        wanted_(&wanted),
+        changed_(&changed),
+        passes_(&passes),
         band_(band),
-        pending_(wanted.cells.size(), false),
+        pending_(wanted.cells.size(), 0),
         foreground_(start.foreground),
         background_(start.background),
         attributesKnown_(start.foreground && start.background),
         marginBottom_(wanted.height) {
     if (start.cursor) cursor_ = {start.cursor->row, start.cursor->col};
-    for (std::size_t i : changed_) {
-      pending_[i] = true;
+    for (std::size_t i : *changed_) {
+      pending_[i] = 1;
       if (band_ && inBand(rowOf(i))) ++pendingInBand_;
     }
   }
 
-  void paint(const Plan& plan, std::optional<bool> shownVisible) {
-    if (!wanted_.cursorVisible && shownVisible != false) out_ += "\x1b[?25l";
-    for (std::size_t k = 0; k < plan.passes.size(); ++k) {
-      const Pass& pass = passes_[plan.passes[k]];
-      const bool firstOnItsBackground =
-          std::none_of(plan.passes.begin(),
-                       plan.passes.begin() + static_cast<std::ptrdiff_t>(k),
-                       [&](std::size_t p) {
-                         return passes_[p].background == pass.background;
-                       });
-      std::vector<Run> runs = runsOf(pass, firstOnItsBackground);
-      if (runs.empty()) continue;
-      setColours(pass);
-      if (plan.runOrders[k] == RunOrder::rightToLeft) {
-        std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
-          return a.row != b.row ? a.row < b.row : a.first > b.first;
-        });
+  void begin(std::optional<bool> shownVisible) {
+    if (!wanted_->cursorVisible && shownVisible != false) out_ += "\x1b[?25l";
+  }
+
+  // Paints one pass, unless the bytes grow beyond `limit` (the best plan
+  // so far): then it stops, and aborted() says so.
+  void paintPass(std::size_t passIndex, bool firstOnItsBackground,
+                 RunOrder order, std::size_t limit) {
+    const Pass& pass = (*passes_)[passIndex];
+    std::vector<Run> runs = runsOf(pass, firstOnItsBackground);
+    lastPassRuns_ = runs.size();
+    if (runs.empty()) return;
+    setColours(pass);
+    if (order == RunOrder::rightToLeft) {
+      std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
+        return a.row != b.row ? a.row < b.row : a.first > b.first;
+      });
+    }
+    std::vector<bool> done(runs.size(), false);
+    for (std::size_t left = runs.size(); left > 0; --left) {
+      const std::size_t next = pickRun(runs, done, order);
+      done[next] = true;
+      moveTo({runs[next].row, runs[next].first});
+      for (int col = runs[next].first; col <= runs[next].last; ++col) {
+        put(runs[next].row, col);
       }
-      std::vector<bool> done(runs.size(), false);
-      for (std::size_t left = runs.size(); left > 0; --left) {
-        const std::size_t next = pickRun(runs, done, plan.runOrders[k]);
-        done[next] = true;
-        moveTo({runs[next].row, runs[next].first});
-        for (int col = runs[next].first; col <= runs[next].last; ++col) {
-          put(runs[next].row, col);
-        }
-        // The margins go as soon as the band is painted: resetting them
-        // homes the cursor, and what is left may be close to home.
-        if (marginsSet_ && pendingInBand_ == 0) resetMargins();
+      // The margins go as soon as the band is painted: resetting them
+      // homes the cursor, and what is left may be close to home.
+      if (marginsSet_ && pendingInBand_ == 0) resetMargins();
+      if (out_.size() > limit) {
+        aborted_ = true;
+        return;
       }
     }
+  }
+
+  void finish(std::optional<bool> shownVisible) {
     // `base` counts on the scroll even if nothing in the band needed paint.
     if (band_ && !scrolled_) scroll();
     if (marginsSet_) resetMargins();
-    if (wanted_.cursorVisible) {
-      moveTo(wanted_.cursor);
+    if (wanted_->cursorVisible) {
+      moveTo(wanted_->cursor);
       if (shownVisible != true) out_ += "\x1b[?25h";
     }
   }
 
-  const std::string& bytes() const { return out_; }
+  const std::string& bytes() const { return out_.bytes(); }
+  std::size_t size() const { return out_.size(); }
+  bool aborted() const { return aborted_; }
+  // How many runs the last pass painted: with one or none, the order of
+  // its runs cannot matter.
+  std::size_t lastPassRuns() const { return lastPassRuns_; }
 
   // The terminal's state after the bytes, all but its picture.
   TerminalState ending() const {
     TerminalState state{
-        {}, foreground_, background_, std::nullopt, wanted_.cursorVisible};
+        {}, foreground_, background_, std::nullopt, wanted_->cursorVisible};
     if (cursor_.row && cursor_.col) {
       state.cursor = Position{*cursor_.row, *cursor_.col};
     }
@@ -189,10 +273,10 @@ class Frame {
   };
 
   int rowOf(std::size_t i) const {
-    return static_cast<int>(i) / wanted_.width + 1;
+    return static_cast<int>(i) / wanted_->width + 1;
   }
   std::size_t indexOf(int row, int col) const {
-    return static_cast<std::size_t>((row - 1) * wanted_.width + col - 1);
+    return static_cast<std::size_t>((row - 1) * wanted_->width + col - 1);
   }
   bool inBand(int row) const {
     return row >= band_->top && row <= band_->bottom;
@@ -208,28 +292,28 @@ class Frame {
   // first pass on their background.
   std::vector<Run> runsOf(const Pass& pass, bool firstOnItsBackground) const {
     auto pendingGlyph = [&](std::size_t i, int row) {
-      const ShownCell& cell = wanted_.cells[i];
+      const ShownCell& cell = wanted_->cells[i];
       return rowOf(i) == row && pending_[i] && !isBlank(cell) &&
              cell.background == pass.background;
     };
     std::vector<Run> runs;
-    for (std::size_t n = 0; n < changed_.size(); ++n) {
-      const std::size_t first = changed_[n];
-      if (!pending_[first] || !canDraw(pass, wanted_.cells[first])) continue;
+    for (std::size_t n = 0; n < changed_->size(); ++n) {
+      const std::size_t first = (*changed_)[n];
+      if (!pending_[first] || !canDraw(pass, wanted_->cells[first])) continue;
       const int row = rowOf(first);
-      bool glyph = !isBlank(wanted_.cells[first]);
+      bool glyph = !isBlank(wanted_->cells[first]);
       std::size_t last = first;
-      while (n + 1 < changed_.size() && changed_[n + 1] == last + 1 &&
+      while (n + 1 < changed_->size() && (*changed_)[n + 1] == last + 1 &&
              rowOf(last + 1) == row && pending_[last + 1] &&
-             canDraw(pass, wanted_.cells[last + 1])) {
-        last = changed_[++n];
-        glyph = glyph || !isBlank(wanted_.cells[last]);
+             canDraw(pass, wanted_->cells[last + 1])) {
+        last = (*changed_)[++n];
+        glyph = glyph || !isBlank(wanted_->cells[last]);
       }
       const bool loose =
           !(first > 0 && pendingGlyph(first - 1, row)) &&
-          !(last + 1 < wanted_.cells.size() && pendingGlyph(last + 1, row));
+          !(last + 1 < wanted_->cells.size() && pendingGlyph(last + 1, row));
       if (glyph || (firstOnItsBackground && loose)) {
-        const int col = static_cast<int>(first) % wanted_.width + 1;
+        const int col = static_cast<int>(first) % wanted_->width + 1;
         runs.push_back({row, col, col + static_cast<int>(last - first)});
       }
     }
@@ -259,11 +343,11 @@ class Frame {
     // off takes a cursor position, which costs much the same for any):
     // the first run of the row, or one either side of the cursor's column.
     std::size_t bestCost =
-        cheapestMove({runs[best].row, runs[best].first}).bytes.size();
+        cheapestMove({runs[best].row, runs[best].first}).length;
     auto consider = [&](std::size_t r) {
       if (r >= runs.size() || !allowed(r)) return;
       const std::size_t cost =
-          cheapestMove({runs[r].row, runs[r].first}).bytes.size();
+          cheapestMove({runs[r].row, runs[r].first}).length;
       if (cost < bestCost || (cost == bestCost && r < best)) {
         best = r;
         bestCost = cost;
@@ -278,7 +362,7 @@ class Frame {
                            }) -
           runs.begin());
     };
-    const int col = cursor_.col.value_or(wanted_.width + 1);
+    const int col = cursor_.col.value_or(wanted_->width + 1);
     for (int row = *cursor_.row - 1; row <= *cursor_.row + 2; ++row) {
       const std::size_t rowStart = indexOfRun(row, 1);
       const std::size_t rowEnd = indexOfRun(row + 1, 1);
@@ -302,116 +386,201 @@ class Frame {
   // Writes the cell as it should be; the colours are already right.
   void put(int row, int col) {
     const std::size_t i = indexOf(row, col);
-    out_ += glyphBytes(wanted_.cells[i].glyph);
+    const char32_t glyph = wanted_->cells[i].glyph;
+    out_.appendGlyph(shownGlyph(glyph), glyphLength(glyph));
     if (pending_[i] && band_ && inBand(row)) --pendingInBand_;
-    pending_[i] = false;
-    cursor_.col = col == wanted_.width ? std::nullopt : std::optional(col + 1);
+    pending_[i] = 0;
+    cursor_.col = col == wanted_->width ? std::nullopt : std::optional(col + 1);
   }
 
+  // SGR for the pass's colours, only those the terminal does not have:
+  // "CSI 38;2;r;g;b;48;2;r;g;b m", with a leading 0 once if attributes
+  // such as bold may be on from before.
   void setColours(const Pass& pass) {
-    std::string parameters;
-    if (!attributesKnown_) {
-      // Bold, underline and the like may be on from before: reset them
-      // once, and with them both colours.
-      parameters = "0;";
+    const bool reset = !attributesKnown_;
+    if (reset) {
       foreground_.reset();
       background_.reset();
       attributesKnown_ = true;
     }
-    if (pass.foreground && foreground_ != pass.foreground) {
-      parameters += colourParameters(38, *pass.foreground) + ";";
+    const bool setForeground =
+        pass.foreground && foreground_ != pass.foreground;
+    const bool setBackground = background_ != pass.background;
+    if (!reset && !setForeground && !setBackground) return;
+    out_ += "\x1b[";
+    bool first = true;
+    auto separate = [&] {
+      if (!first) out_ += ';';
+      first = false;
+    };
+    if (reset) {
+      separate();
+      out_ += '0';
+    }
+    auto colour = [&](std::string_view selector, Rgb rgb) {
+      separate();
+      out_ += selector;
+      appendDecimal(out_, rgb.red);
+      out_ += ';';
+      appendDecimal(out_, rgb.green);
+      out_ += ';';
+      appendDecimal(out_, rgb.blue);
+    };
+    if (setForeground) {
+      colour("38;2;", *pass.foreground);
       foreground_ = pass.foreground;
     }
-    if (background_ != pass.background) {
-      parameters += colourParameters(48, pass.background) + ";";
+    if (setBackground) {
+      colour("48;2;", pass.background);
       background_ = pass.background;
     }
-    if (!parameters.empty()) {
-      parameters.back() = 'm';  // in place of the last separator
-      out_ += "\x1b[" + parameters;
-    }
+    out_ += 'm';
   }
 
+  // A move along the cursor's row; costs are counted before any byte is
+  // written, as many moves are weighed for each one made.
+  struct RowMove {
+    enum class Kind { stay, column, carriageReturn, forward, back, backspaces };
+    Kind kind = Kind::stay;
+    int count = 0;  // the column, or the columns to go (after CR, if any)
+    int length = 0;
+  };
+
   // The shortest way along the current row from `from` to `col`.
-  static std::string alongRow(std::optional<int> from, int col) {
-    if (from == col) return "";
-    std::string best = csiCount(col, 'G');
-    auto consider = [&best](std::string bytes) {
-      if (bytes.size() < best.size()) best = std::move(bytes);
+  static RowMove alongRow(std::optional<int> from, int col) {
+    using Kind = RowMove::Kind;
+    if (from == col) return {};
+    RowMove best{Kind::column, col, csiCountLength(col)};
+    auto consider = [&best](RowMove move) {
+      if (move.length < best.length) best = move;
     };
-    consider(col == 1 ? "\r" : "\r" + csiCount(col - 1, 'C'));
-    if (from && col > *from) consider(csiCount(col - *from, 'C'));
+    consider(col == 1 ? RowMove{Kind::carriageReturn, 0, 1}
+                      : RowMove{Kind::carriageReturn, col - 1,
+                                1 + csiCountLength(col - 1)});
+    if (from && col > *from) {
+      consider({Kind::forward, col - *from, csiCountLength(col - *from)});
+    }
     if (from && col < *from) {
-      consider(csiCount(*from - col, 'D'));
-      consider(std::string(static_cast<std::size_t>(*from - col), '\b'));
+      consider({Kind::back, *from - col, csiCountLength(*from - col)});
+      consider({Kind::backspaces, *from - col, *from - col});
     }
     return best;
   }
 
-  // The cells from the cursor up to `col` on its row, if the current
-  // colours draw each of them as it should be.
-  std::optional<std::string> rewrite(int col) const {
+  static void append(Output& out, const RowMove& move) {
+    using Kind = RowMove::Kind;
+    switch (move.kind) {
+      case Kind::stay:
+        break;
+      case Kind::column:
+        appendCsiCount(out, move.count, 'G');
+        break;
+      case Kind::carriageReturn:
+        out += '\r';
+        if (move.count > 0) appendCsiCount(out, move.count, 'C');
+        break;
+      case Kind::forward:
+        appendCsiCount(out, move.count, 'C');
+        break;
+      case Kind::back:
+        appendCsiCount(out, move.count, 'D');
+        break;
+      case Kind::backspaces:
+        out.append(static_cast<std::size_t>(move.count), '\b');
+        break;
+    }
+  }
+
+  // The length of the cells from the cursor up to `col` on its row, if the
+  // current colours draw each of them as it should be.
+  std::optional<int> rewriteLength(int col) const {
     if (!attributesKnown_ || !cursor_.col || *cursor_.col >= col ||
         *cursor_.col + longestRewrite < col) {
       return std::nullopt;
     }
-    std::string bytes;
+    int length = 0;
     for (int c = *cursor_.col; c < col; ++c) {
-      const ShownCell& cell = wanted_.cells[indexOf(*cursor_.row, c)];
+      const ShownCell& cell = wanted_->cells[indexOf(*cursor_.row, c)];
       if (!cell.known || cell.background != background_ ||
           (!isBlank(cell) && cell.foreground != foreground_)) {
         return std::nullopt;
       }
-      bytes += glyphBytes(cell.glyph);
+      length += glyphLength(cell.glyph);
     }
-    return bytes;
+    return length;
   }
 
   struct Move {
-    std::string bytes;
-    bool rewrites = false;  // the bytes are the cells in between
+    enum class Kind { position, row, rewrite, vertical, feeds };
+    Kind kind = Kind::position;
+    int length = 0;
+    RowMove along;  // after the vertical part, for row, vertical and feeds
+    int rows = 0;   // up (negative) or down, for vertical and feeds
   };
 
   Move cheapestMove(Position to) const {
-    Move best{cursorPosition(to)};
+    using Kind = Move::Kind;
+    Move best{Kind::position, cursorPositionLength(to), {}, 0};
     if (!cursor_.row) return best;
     const int row = *cursor_.row;
-    auto consider = [&best](std::string bytes, bool rewrites = false) {
-      if (bytes.size() < best.bytes.size()) best = {std::move(bytes), rewrites};
+    auto consider = [&best](Move move) {
+      if (move.length < best.length) best = move;
     };
     if (row == to.row) {
-      consider(alongRow(cursor_.col, to.col));
-      if (auto cells = rewrite(to.col)) consider(*cells, true);
+      const RowMove along = alongRow(cursor_.col, to.col);
+      consider({Kind::row, along.length, along, 0});
+      if (auto length = rewriteLength(to.col)) {
+        consider({Kind::rewrite, *length, {}, 0});
+      }
     } else if (to.row > row ? row > marginBottom_ || to.row <= marginBottom_
                             : row < marginTop_ || to.row >= marginTop_) {
       // Cursor up and down stop at a margin they start inside of.
-      consider(csiCount(std::abs(to.row - row), to.row > row ? 'B' : 'A') +
-               alongRow(cursor_.col, to.col));
+      const RowMove along = alongRow(cursor_.col, to.col);
+      consider({Kind::vertical,
+                csiCountLength(std::abs(to.row - row)) + along.length, along,
+                to.row - row});
     }
     // Line feeds, from column 1 only: there they mean the same whether or
     // not the terminal's newline mode adds a carriage return. At the
     // bottom margin one would scroll, on the last row do nothing.
     bool feedsMove = to.row > row;
     for (int r = row; r < to.row; ++r) {
-      feedsMove = feedsMove && r != marginBottom_ && r != wanted_.height;
+      feedsMove = feedsMove && r != marginBottom_ && r != wanted_->height;
     }
     if (feedsMove) {
-      consider((cursor_.col == 1 ? "" : "\r") +
-               std::string(static_cast<std::size_t>(to.row - row), '\n') +
-               alongRow(1, to.col));
+      const RowMove along = alongRow(1, to.col);
+      consider({Kind::feeds,
+                (cursor_.col == 1 ? 0 : 1) + (to.row - row) + along.length,
+                along, to.row - row});
     }
     return best;
   }
 
   void moveTo(Position to) {
+    using Kind = Move::Kind;
     const Move move = cheapestMove(to);
-    if (move.rewrites) {
-      for (int col = *cursor_.col; col < to.col; ++col)
-        put(to.row, col);
-    } else {
-      out_ += move.bytes;
-      cursor_ = {to.row, to.col};
+    switch (move.kind) {
+      case Kind::position:
+        appendCursorPosition(out_, to);
+        break;
+      case Kind::row:
+        append(out_, move.along);
+        break;
+      case Kind::rewrite:
+        for (int col = *cursor_.col; col < to.col; ++col)
+          put(to.row, col);
+        return;
+      case Kind::vertical:
+        appendCsiCount(out_, std::abs(move.rows), move.rows > 0 ? 'B' : 'A');
+        append(out_, move.along);
+        break;
+      case Kind::feeds:
+        if (cursor_.col != 1) out_ += '\r';
+        out_.append(static_cast<std::size_t>(move.rows), '\n');
+        append(out_, move.along);
+        break;
     }
+    cursor_ = {to.row, to.col};
   }
 
   // Line feeds at the bottom margin move the band up, reverse index at
@@ -419,11 +588,11 @@ class Frame {
   // SD). A band of the whole screen needs no margins.
   void scroll() {
     const Band band = *band_;
-    if (band.top != 1 || band.bottom != wanted_.height) {
+    if (band.top != 1 || band.bottom != wanted_->height) {
       out_ +=
           "\x1b[" + (band.top == 1 ? "" : std::to_string(band.top)) +
-          (band.bottom == wanted_.height ? ""
-                                         : ";" + std::to_string(band.bottom)) +
+          (band.bottom == wanted_->height ? ""
+                                          : ";" + std::to_string(band.bottom)) +
           "r";
       cursor_ = {1, 1};  // setting the margins homes the cursor
       marginsSet_ = true;
@@ -442,21 +611,23 @@ class Frame {
     cursor_ = {1, 1};  // so does resetting them
     marginsSet_ = false;
     marginTop_ = 1;
-    marginBottom_ = wanted_.height;
+    marginBottom_ = wanted_->height;
   }
 
-  const Picture& wanted_;
-  const std::vector<std::size_t>& changed_;
-  const std::vector<Pass>& passes_;
+  Output out_;
+  const Picture* wanted_;
+  const std::vector<std::size_t>* changed_;
+  const std::vector<Pass>* passes_;
   std::optional<Band> band_;
-  std::vector<bool> pending_;
+  std::vector<std::uint8_t> pending_;  // one flag a cell: bytes copy fast
   int pendingInBand_ = 0;
-  std::string out_;
   Cursor cursor_;
   std::optional<Rgb> foreground_;
   std::optional<Rgb> background_;
   bool attributesKnown_;  // none is set but the two colours
   bool scrolled_ = false;
+  bool aborted_ = false;
+  std::size_t lastPassRuns_ = 0;
   bool marginsSet_ = false;
   int marginTop_ = 1;
   int marginBottom_;
@@ -464,28 +635,64 @@ class Frame {
 
 // The bands whose scroll would save the most changed cells, best first:
 // for each shift, the stretch of rows it would put right that saves most.
-std::vector<Band> bandsWorthTrying(const Picture& shown,
-                                   const Picture& wanted) {
+std::vector<Band> bandsWorthTrying(const Picture& shown, const Picture& wanted,
+                                   const std::vector<int>& changedInRow) {
   constexpr std::size_t tried = 3;
   const int height = wanted.height;
-  auto rowsLookAlike = [&](int row, int shownRow) {
-    for (int col = 1; col <= wanted.width; ++col) {
-      if (!looksLike(wanted.at({row, col}), shown.at({shownRow, col}))) {
-        return false;
+  // A row's hash over what shows of it, so that most pairs of rows are
+  // told apart without comparing their cells; rows with unknown cells
+  // look like nothing.
+  const auto width = static_cast<std::size_t>(wanted.width);
+  auto rowOf = [width](const Picture& picture, int row) {
+    return &picture.cells[static_cast<std::size_t>(row - 1) * width];
+  };
+  auto rowHashes = [&](const Picture& picture) {
+    std::vector<std::optional<std::uint64_t>> hashes(
+        static_cast<std::size_t>(height) + 1);
+    for (int row = 1; row <= height; ++row) {
+      // Over the glyph and both colours (a blank's foreground is always
+      // black); lossy, as equal hashes are checked cell by cell anyway.
+      std::uint64_t hash = 14695981039346656037u;
+      bool known = true;
+      const ShownCell* cell = rowOf(picture, row);
+      for (std::size_t col = 0; col < width && known; ++col, ++cell) {
+        known = cell->known;
+        const std::uint64_t key =
+            cell->glyph ^ std::uint64_t{colourBits(cell->foreground)} << 21 ^
+            std::uint64_t{colourBits(cell->background)} << 40;
+        hash = (hash ^ key) * 1099511628211u;
       }
+      if (known) hashes[static_cast<std::size_t>(row)] = hash;
+    }
+    return hashes;
+  };
+  const auto wantedHashes = rowHashes(wanted);
+  const auto shownHashes = rowHashes(shown);
+  auto rowsLookAlike = [&](int row, int shownRow) {
+    const auto& a = wantedHashes[static_cast<std::size_t>(row)];
+    const auto& b = shownHashes[static_cast<std::size_t>(shownRow)];
+    if (!a || !b || *a != *b) return false;
+    const ShownCell* want = rowOf(wanted, row);
+    const ShownCell* had = rowOf(shown, shownRow);
+    for (std::size_t col = 0; col < width; ++col) {
+      if (!looksLike(want[col], had[col])) return false;
     }
     return true;
   };
-  std::vector<int> changedInRow(static_cast<std::size_t>(height) + 1, 0);
+  // Only shifts that bring some row to where it looks alike can help.
+  std::vector<bool> shiftMatches(static_cast<std::size_t>(2 * height), false);
   for (int row = 1; row <= height; ++row) {
-    for (int col = 1; col <= wanted.width; ++col) {
-      if (!looksLike(shown.at({row, col}), wanted.at({row, col}))) {
-        ++changedInRow[static_cast<std::size_t>(row)];
+    const auto& a = wantedHashes[static_cast<std::size_t>(row)];
+    if (!a || changedInRow[static_cast<std::size_t>(row)] == 0) continue;
+    for (int from = 1; from <= height; ++from) {
+      if (shownHashes[static_cast<std::size_t>(from)] == a) {
+        shiftMatches[static_cast<std::size_t>(from - row + height)] = true;
       }
     }
   }
   std::vector<std::pair<int, Band>> bands;  // cells saved, band
   for (int shift = 1 - height; shift < height; ++shift) {
+    if (!shiftMatches[static_cast<std::size_t>(shift + height)]) continue;
     std::pair<int, Band> best{0, {}};
     int first = 0;  // of the stretch of rows the shift puts right, or 0
     int saved = 0;
@@ -542,19 +749,26 @@ std::vector<Pass> passesFor(const Picture& wanted,
 }
 
 // For a small change: every order of up to four passes (else each pass
-// first, the rest as they appear) and every choice of run orders for up
-// to three. A big change (a jump, a first frame) gains little from more
-// than each pass first.
-std::vector<Plan> plansFor(std::size_t passCount, bool thorough) {
+// first, the rest as they appear). A big change (a jump, a first frame)
+// gains a few bytes at most from other orders than the natural one, and
+// the pass in the colour the terminal already has, first.
+std::vector<std::vector<std::size_t>> passOrders(
+    std::size_t passCount, bool thorough,
+    std::optional<std::size_t> carriedPass) {
   std::vector<std::size_t> order(passCount);
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::vector<std::vector<std::size_t>> orders{order};
   if (thorough && passCount <= 4) {
     while (std::next_permutation(order.begin(), order.end())) {
-      orders.push_back(order);
+      // Setting a colour the terminal already has costs nothing: the
+      // orders that do not start with it are not worth painting.
+      if (!carriedPass || order.front() == *carriedPass) {
+        orders.push_back(order);
+      }
     }
   } else {
     for (std::size_t first = 1; first < passCount; ++first) {
+      if (!thorough && first != carriedPass) continue;
       std::vector<std::size_t> passes{first};
       for (std::size_t p : order) {
         if (p != first) passes.push_back(p);
@@ -562,21 +776,90 @@ std::vector<Plan> plansFor(std::size_t passCount, bool thorough) {
       orders.push_back(passes);
     }
   }
-  const std::size_t runOrderSets =
-      thorough && passCount <= 3 ? std::size_t{1} << passCount : 1;
-  std::vector<Plan> plans;
-  for (const auto& passes : orders) {
-    for (std::size_t set = 0; set < runOrderSets; ++set) {
-      std::vector<RunOrder> runOrders;
-      for (std::size_t k = 0; k < passCount; ++k) {
-        runOrders.push_back((set >> k) & 1 ? RunOrder::rightToLeft
-                                           : RunOrder::nearest);
-      }
-      plans.push_back({passes, runOrders});
-    }
-  }
-  return plans;
+  return orders;
 }
+
+bool firstOnItsBackground(const Plan& plan, std::size_t k,
+                          const std::vector<Pass>& passes) {
+  return std::none_of(
+      plan.passes.begin(), plan.passes.begin() + static_cast<std::ptrdiff_t>(k),
+      [&](std::size_t p) {
+        return passes[p].background == passes[plan.passes[k]].background;
+      });
+}
+
+// Paints the plan: its passes in order, each pass's runs in the plan's
+// order for it.
+Frame paintPlan(Frame frame, const Plan& plan, std::optional<bool> shownVisible,
+                const std::vector<Pass>& passes) {
+  frame.begin(shownVisible);
+  for (std::size_t k = 0; k < plan.passes.size(); ++k) {
+    frame.paintPass(plan.passes[k], firstOnItsBackground(plan, k, passes),
+                    plan.runOrders[k], std::string::npos);
+  }
+  frame.finish(shownVisible);
+  return frame;
+}
+
+// Weighs plans that share a pass order but differ in run orders, as a
+// tree: a pass painted one way is painted on from there, so that common
+// beginnings are painted once, and a beginning already longer than the
+// best plan is given up with everything after it.
+class PlanSearch {
+ public:
+  struct Found {
+    std::size_t size;
+    std::vector<std::size_t> rank;  // ties go to the lowest
+    Plan plan;
+  };
+
+  PlanSearch(const std::vector<Pass>& passes, std::optional<bool> shownVisible,
+             std::optional<Found>& best)
+      : passes_(passes), shownVisible_(shownVisible), best_(best) {}
+
+  // `rank` orders the plans among themselves; with `bothRunOrders` every
+  // pass is tried both ways, else only nearest first.
+  void search(Frame frame, Plan plan, std::vector<std::size_t> rank,
+              bool bothRunOrders) {
+    frame.begin(shownVisible_);
+    plan.runOrders.assign(plan.passes.size(), RunOrder::nearest);
+    explore(frame, plan, 0, rank, 0, bothRunOrders);
+  }
+
+ private:
+  void explore(const Frame& frame, Plan& plan, std::size_t k,
+               std::vector<std::size_t>& rank, std::size_t runOrderSet,
+               bool bothRunOrders) {
+    if (k == plan.passes.size()) {
+      Frame done = frame;
+      done.finish(shownVisible_);
+      rank.push_back(runOrderSet);
+      if (!best_ || done.size() < best_->size ||
+          (done.size() == best_->size && rank < best_->rank)) {
+        best_ = Found{done.size(), rank, plan};
+      }
+      rank.pop_back();
+      return;
+    }
+    bool orderMatters = bothRunOrders;
+    for (const RunOrder order : {RunOrder::nearest, RunOrder::rightToLeft}) {
+      if (order == RunOrder::rightToLeft && !orderMatters) break;
+      Frame next = frame;
+      next.paintPass(plan.passes[k], firstOnItsBackground(plan, k, passes_),
+                     order, best_ ? best_->size : std::string::npos);
+      orderMatters = orderMatters && next.lastPassRuns() > 1;
+      if (next.aborted()) continue;
+      plan.runOrders[k] = order;
+      const std::size_t bit = order == RunOrder::rightToLeft ? 1 : 0;
+      explore(next, plan, k + 1, rank, runOrderSet | bit << k, bothRunOrders);
+    }
+    plan.runOrders[k] = RunOrder::nearest;
+  }
+
+  const std::vector<Pass>& passes_;
+  std::optional<bool> shownVisible_;
+  std::optional<Found>& best_;
+};
 
 }  // namespace
 
@@ -599,51 +882,106 @@ Rendered render(const TerminalState& shown, const Picture& wanted) {
 
   struct Candidate {
     std::optional<Band> band;
-    Picture base;
     std::vector<std::size_t> changed;
     std::vector<Pass> passes;
   };
   std::vector<Candidate> candidates;
-  std::vector<std::optional<Band>> bands{std::nullopt};
-  for (const Band& band : bandsWorthTrying(start.picture, wanted)) {
-    bands.emplace_back(band);
+  if (sameSize && start.picture == wanted && start.cursorVisible &&
+      *start.cursorVisible == wanted.cursorVisible &&
+      (!wanted.cursorVisible || start.cursor == wanted.cursor)) {
+    return {"", start};  // the terminal shows it already
   }
-  for (const std::optional<Band>& band : bands) {
-    Candidate c{
-        band, band ? scrolled(start.picture, *band) : start.picture, {}, {}};
-    for (std::size_t i = 0; i < wanted.cells.size(); ++i) {
-      if (wanted.cells[i].known &&
-          !looksLike(c.base.cells[i], wanted.cells[i])) {
-        c.changed.push_back(i);
+  const auto width = static_cast<std::size_t>(wanted.width);
+  auto changedCells = [&](const std::optional<Band>& band) {
+    std::vector<std::size_t> changed;
+    for (int row = 1; row <= wanted.height; ++row) {
+      const std::size_t first = static_cast<std::size_t>(row - 1) * width;
+      const ShownCell* want = &wanted.cells[first];
+      const std::optional<int> from = rowAfterScroll(band, row);
+      const ShownCell* had =
+          from ? &start.picture
+                      .cells[static_cast<std::size_t>(*from - 1) * width]
+               : nullptr;
+      for (std::size_t col = 0; col < width; ++col) {
+        if (want[col].known && (!had || !looksLike(had[col], want[col]))) {
+          changed.push_back(first + col);
+        }
       }
     }
+    return changed;
+  };
+  candidates.push_back({std::nullopt, changedCells(std::nullopt), {}});
+  std::vector<int> changedInRow(static_cast<std::size_t>(wanted.height) + 1, 0);
+  for (std::size_t i : candidates.front().changed) {
+    ++changedInRow[i / static_cast<std::size_t>(wanted.width) + 1];
+  }
+  for (const Band& band :
+       bandsWorthTrying(start.picture, wanted, changedInRow)) {
+    Candidate c{band, changedCells(band), {}};
     // A scroll that leaves as much to paint cannot pay for itself.
-    if (band && c.changed.size() >= candidates.front().changed.size()) continue;
-    c.passes = passesFor(wanted, c.changed);
+    if (c.changed.size() >= candidates.front().changed.size()) continue;
     candidates.push_back(std::move(c));
   }
 
-  std::string bestBytes;
-  std::optional<TerminalState> best;  // the state after them
-  const Candidate* winner = nullptr;
+  // Every changed cell costs at least its glyph: a candidate whose cells
+  // alone outweigh the best plan so far is not worth planning. Cheap
+  // candidates go first so that the others are cut short early; ties still
+  // go to the earlier candidate and plan.
+  std::vector<std::size_t> glyphBytes;
   for (const Candidate& c : candidates) {
-    for (const Plan& plan :
-         plansFor(c.passes.size(), c.changed.size() <= thoroughUpTo)) {
-      Frame frame(start, wanted, c.changed, c.passes, c.band);
-      frame.paint(plan, start.cursorVisible);
-      if (!best || frame.bytes().size() < bestBytes.size()) {
-        bestBytes = frame.bytes();
-        best = frame.ending();
-        winner = &c;
+    std::size_t bytes = 0;
+    for (std::size_t i : c.changed) {
+      bytes += static_cast<std::size_t>(glyphLength(wanted.cells[i].glyph));
+    }
+    glyphBytes.push_back(bytes);
+  }
+  std::vector<std::size_t> order(candidates.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) {
+                     return glyphBytes[a] < glyphBytes[b];
+                   });
+
+  // Plans are weighed by their length alone; only the winner is written.
+  std::optional<PlanSearch::Found> best;
+  for (std::size_t ci : order) {
+    Candidate& c = candidates[ci];
+    if (best && glyphBytes[ci] > best->size) continue;
+    c.passes = passesFor(wanted, c.changed);
+    std::optional<std::size_t> carriedPass;
+    for (std::size_t p = 0; p < c.passes.size(); ++p) {
+      if (c.passes[p].foreground &&
+          c.passes[p].foreground == start.foreground) {
+        carriedPass = p;
       }
     }
+    const bool thorough = c.changed.size() <= thoroughUpTo;
+    const auto orders = passOrders(c.passes.size(), thorough, carriedPass);
+    PlanSearch search(c.passes, start.cursorVisible, best);
+    for (std::size_t pi = 0; pi < orders.size(); ++pi) {
+      search.search(Frame(start, wanted, c.changed, c.passes, c.band, false),
+                    Plan{orders[pi], {}}, {ci, pi},
+                    thorough && c.passes.size() <= 3);
+    }
   }
-  best->picture = wanted;
+  const Candidate* winner = &candidates[best->rank.front()];
+  const Frame frame = paintPlan(
+      Frame(start, wanted, winner->changed, winner->passes, winner->band, true),
+      best->plan, start.cursorVisible, winner->passes);
+  const std::string& bestBytes = frame.bytes();
+  TerminalState after = frame.ending();
+  after.picture = wanted;
   for (std::size_t i = 0; i < wanted.cells.size(); ++i) {
-    if (!wanted.cells[i].known) best->picture.cells[i] = winner->base.cells[i];
+    if (wanted.cells[i].known) continue;
+    const int row = static_cast<int>(i / width) + 1;
+    const std::optional<int> from = rowAfterScroll(winner->band, row);
+    after.picture.cells[i] =
+        from ? start.picture.cells[static_cast<std::size_t>(*from - 1) * width +
+                                   i % width]
+             : ShownCell{U' ', {}, {}, false};
   }
-  if (bestBytes.empty()) return {"", *best};
-  return {"\x1b[?2026h" + bestBytes + "\x1b[?2026l", *best};
+  if (bestBytes.empty()) return {"", std::move(after)};
+  return {"\x1b[?2026h" + bestBytes + "\x1b[?2026l", std::move(after)};
 }
 
 }  // namespace console

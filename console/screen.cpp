@@ -45,6 +45,18 @@ void Screen::printText(std::string_view text) {
   if (static_cast<int>(text.size()) > restOfRow && cursor_.col != 1) {
     lineEnd();
   }
+  // Characters short of the row's last column need none of printChar's
+  // rules: they go in at once.
+  if (!pendingWrap_) {
+    const auto fits = std::min(
+        text.size(), static_cast<std::size_t>(columns() - cursor_.col));
+    Cell* cell = &cells_[indexOf(cursor_)];
+    for (std::size_t i = 0; i < fits; ++i) {
+      cell[i] = {static_cast<unsigned char>(text[i]), foreground_};
+    }
+    cursor_.col += static_cast<int>(fits);
+    text.remove_prefix(fits);
+  }
   for (char c : text)
     printChar(static_cast<unsigned char>(c));
 }
@@ -52,10 +64,6 @@ void Screen::printText(std::string_view text) {
 void Screen::printLine(std::string_view text) {
   printText(text);
   lineEnd();
-}
-
-const Cell& Screen::cellAt(Position position) const {
-  return cells_[indexOf(position)];
 }
 
 void Screen::printChar(unsigned char character) {

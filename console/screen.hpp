@@ -76,7 +76,9 @@ class Screen {
   int foreground() const { return foreground_; }
   const Palette& palette() const { return palette_; }
   Position cursor() const { return cursor_; }
-  const Cell& cellAt(Position position) const;
+  const Cell& cellAt(Position position) const {
+    return cells_[gridIndex(position, columns())];
+  }
 
  private:
   static constexpr int scrollingRows = 24;  // rows 1-24 scroll, 25 stays
