@@ -92,6 +92,7 @@ void Console::enterTerminal() {
   entered_ = true;
   const TerminalSize size = terminal_.size();
   shown_ = TerminalState::unknown(size.columns, size.rows);
+  shown_.cursorVisible = false;  // entering hid it
 }
 
 void Console::take(const TerminalInput& input) {
@@ -102,8 +103,11 @@ void Console::take(const TerminalInput& input) {
     lastInput_ = terminal_.now();
   }
   if (input.needsRepaint) {
+    const std::optional<bool> cursorVisible = shown_.cursorVisible;
     const TerminalSize size = terminal_.size();
     shown_ = TerminalState::unknown(size.columns, size.rows);
+    // A resize keeps the cursor as it was; a resume has hidden it again.
+    shown_.cursorVisible = cursorVisible == true ? std::nullopt : cursorVisible;
     changed_ = true;
   }
 }

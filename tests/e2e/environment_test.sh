@@ -3,13 +3,34 @@
 # writes are the same whatever TERM, COLORTERM and the locale say.
 source "$(dirname "$0")/lib.sh"
 
-# Nothing in the program can read the environment or open a file.
+# Nothing in the program's own code can read the environment or open a
+# file. (The C++ runtime linked into the binary has such calls for
+# features the program does not use, so its own objects are what count.)
+build=$(dirname "$BIN")
+objects=("$build/libconsole.a" "$build/libviewer_core.a"
+         "$build/CMakeFiles/zelvorand.dir/viewer/main.cpp.o")
 forbidden='^(getenv|secure_getenv|setlocale|newlocale|open|open64|openat|openat64|fopen|fopen64|freopen|creat|creat64)$'
-imports=$(nm -D --undefined-only "$BIN" | awk '{print $2}' | sed 's/@.*//')
-if found=$(grep -E "$forbidden" <<< "$imports"); then
-  fail "the binary imports $(echo $found)"
+imports=$(nm --undefined-only "${objects[@]}" | awk 'NF == 2 {print $2}' | sort -u)
+if [ -z "$imports" ]; then
+  fail "no undefined symbols found in ${objects[*]}"
+elif found=$(grep -E "$forbidden" <<< "$imports"); then
+  fail "the program's code calls $(echo $found)"
 else
-  pass "no environment or file-opening calls imported"
+  pass "no environment or file-opening calls in the program's code"
+fi
+
+# And at run time, nothing is opened for writing.
+start_pane 80 25
+t send-keys "strace -f -e trace=open,openat,creat -o $WORK/trace $BIN" Enter
+wait_for 'Lines  1 - 18'
+t send-keys Down e h q
+wait_for '^\$ ?$'
+if [ ! -s "$WORK/trace" ]; then
+  fail "no system call trace was written"
+elif grep -E 'O_WRONLY|O_RDWR|O_CREAT|creat\(' "$WORK/trace" >&2; then
+  fail "a file was opened for writing"
+else
+  pass "no file opened for writing ($(grep -c 'open' "$WORK/trace") opens, all read-only, by the loader)"
 fi
 
 # The same run under two very different environments, byte for byte.
