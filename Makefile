@@ -1,12 +1,19 @@
 # Thin wrapper around CMake: `make run` and `make test` are all a new
-# machine needs.
+# machine needs; the other targets are the gates CI runs.
 BUILD_DIR ?= build
+ASAN_DIR ?= build-asan
+FUZZ_DIR ?= build-fuzz
 CMAKE ?= cmake
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-
 PREFIX ?= /usr/local
+# Inputs each fuzz target is run for in `make fuzz`.
+FUZZ_RUNS ?= 200000
+VIEWER_FUZZ_RUNS ?= 4000
 
-.PHONY: all build run test bench install package clean configure
+SOURCES = $(shell git ls-files '*.cpp' '*.hpp' 2>/dev/null)
+
+.PHONY: all build run test bench install package check-format lint \
+        test-sanitize fuzz clean configure
 
 all: build
 
@@ -35,5 +42,35 @@ bench: build
 	./$(BUILD_DIR)/bench/zelvorand_bench --viewer ./$(BUILD_DIR)/zelvorand \
 	  --document-tool ./$(BUILD_DIR)/bench/print_document
 
+check-format:
+	clang-format --dry-run --Werror $(SOURCES)
+
+lint: configure
+	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS)
+	run-clang-tidy -p $(BUILD_DIR) -quiet -j $(JOBS) \
+	  '$(CURDIR)/(console|viewer|bench|tests)/'
+
+# Every test, the end-to-end ones included, with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+test-sanitize:
+	@$(CMAKE) -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug \
+	  -DZELVORAND_WERROR=ON \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
+	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" > /dev/null
+	$(CMAKE) --build $(ASAN_DIR) -j $(JOBS)
+	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The key decoder and the whole viewer fed random input (clang, libFuzzer),
+# each for a bounded number of inputs; memory is capped.
+fuzz:
+	@$(CMAKE) -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ \
+	  -DZELVORAND_FUZZ=ON -DZELVORAND_TESTS=OFF \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	$(CMAKE) --build $(FUZZ_DIR) -j $(JOBS) --target key_decoder_fuzz viewer_fuzz
+	./$(FUZZ_DIR)/fuzz/key_decoder_fuzz -runs=$(FUZZ_RUNS) -max_len=1024 \
+	  -malloc_limit_mb=256 -rss_limit_mb=1024 -seed=1 -print_final_stats=1
+	./$(FUZZ_DIR)/fuzz/viewer_fuzz -runs=$(VIEWER_FUZZ_RUNS) -max_len=512 \
+	  -malloc_limit_mb=256 -rss_limit_mb=1024 -seed=1 -print_final_stats=1
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)

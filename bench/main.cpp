@@ -181,6 +181,7 @@ int run(const Options& options) {
     bench::warmUp(program, options.session, work.path());
 
   std::vector<bench::ProgramResults> results;
+  results.reserve(programs.size());
   for (const bench::Program& program : programs)
     results.push_back({program.name, {}});
   for (int round = 0; round < options.rounds; ++round) {

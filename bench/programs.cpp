@@ -115,7 +115,7 @@ std::optional<int> lessRules(int top, Move move, int lineCount) {
 
 std::string findInstalled(const std::string& name) {
   for (const std::string dir : {"/usr/bin/", "/bin/"}) {
-    const std::string path = dir + name;
+    std::string path = dir + name;
     if (access(path.c_str(), X_OK) == 0) return path;
   }
   return {};

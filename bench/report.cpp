@@ -345,7 +345,7 @@ void printSlowLink(const std::vector<ProgramResults>& results,
           std::snprintf(text, sizeof text, "%.0f",
                         *bytes / bytesPerSecond * 1000);
         }
-        row.push_back(text);
+        row.emplace_back(text);
       }
     }
     rows.push_back(row);
@@ -359,6 +359,7 @@ bool printReport(const std::vector<ProgramResults>& results,
                  const SessionSettings& settings) {
   const std::vector<Figure> list = figures();
   std::vector<Summaries> summaries;
+  summaries.reserve(results.size());
   for (const ProgramResults& program : results)
     summaries.push_back(summarise(program.sessions, list));
   const Summaries none;
@@ -376,7 +377,7 @@ bool printReport(const std::vector<ProgramResults>& results,
     if (met == true) {
       ++metCount;
     } else {
-      missed.push_back({goal.figure, goal.text});
+      missed.emplace_back(goal.figure, goal.text);
     }
   }
 

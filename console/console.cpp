@@ -114,7 +114,7 @@ void Console::take(const TerminalInput& input) {
 
 Clock::duration Console::quietTime() const {
   return pending_ == "\x1b" || pending_.empty() ? escapeTimeout
-                                                 : sequenceTimeout;
+                                                : sequenceTimeout;
 }
 
 bool Console::pendingIsQuiet() {

@@ -43,25 +43,26 @@ PcCode characterCode(char32_t c, unsigned modifiers) {
     if (ascii == ' ') return ' ';
     for (const auto& [row, firstScan] : letterRows) {
       const auto at = row.find(lower);
-      if (at != row.npos) return ext(firstScan + static_cast<int>(at));
+      if (at != std::string_view::npos)
+        return ext(firstScan + static_cast<int>(at));
     }
     for (std::string_view row : {topRow, topRowShifted}) {
       const auto at = row.find(ascii);
-      if (at != row.npos) return ext(120 + static_cast<int>(at));
+      if (at != std::string_view::npos) return ext(120 + static_cast<int>(at));
     }
     return noCode;
   }
   if ((modifiers & ctrl) != 0) {
     if (isLetter(c)) return lower & 0x1F;
     for (const auto& [keys, code] : controlSymbols) {
-      if (keys.find(ascii) != keys.npos) return code;
+      if (keys.find(ascii) != std::string_view::npos) return code;
     }
     return noCode;
   }
   if ((modifiers & shift) != 0) {
     if (isLetter(c)) return ascii & ~0x20;
     const auto at = unshiftedKeys.find(ascii);
-    if (at != unshiftedKeys.npos) return shiftedKeys[at];
+    if (at != std::string_view::npos) return shiftedKeys[at];
   }
   return ascii;
 }
@@ -254,7 +255,7 @@ Item parseCsi(std::string_view bytes) {
     // `CSI ? 2004;2 $ y` has a marker and two numbers, and goes on.
     const std::string_view sofar = bytes.substr(2, i - 2);
     if (bytes[i] == '$' && !sofar.empty() &&
-        sofar.find_first_not_of("0123456789") == sofar.npos) {
+        sofar.find_first_not_of("0123456789") == std::string_view::npos) {
       return done(i + 1, csiKey(sofar, '$'));
     }
   }
@@ -278,7 +279,7 @@ Item parseSs3(std::string_view bytes) {
     return i == 2 ? done(2, altO) : done(i);
   const Parameters p = parseParameters(bytes.substr(2, i - 2));
   const auto keypad = keypadFinals.find(bytes[i]);
-  if (keypad != keypadFinals.npos && p.count == 0) {
+  if (keypad != std::string_view::npos && p.count == 0) {
     return done(i + 1, typed(char32_t(keypadCharacters[keypad])));
   }
   return done(i + 1, p.valid ? letterKey(bytes[i], true, p) : KeyEvent{});
@@ -454,7 +455,7 @@ Decoded skipRest(std::string_view pending, CutItem cut, bool quiet) {
 Decoded decodeKey(std::string_view pending, bool quiet,
                   const KeyDecoderSettings& settings) {
   if (settings.skipping != CutItem::none) {
-    const Decoded rest = skipRest(pending, settings.skipping, quiet);
+    Decoded rest = skipRest(pending, settings.skipping, quiet);
     if (rest.used != 0 || rest.kind == Decoded::Kind::needMore) return rest;
     // The sequence ended right before this byte: decode it afresh.
   }

@@ -342,12 +342,10 @@ class Frame {
     // The nearest run is on the cursor's row or close to it (one further
     // off takes a cursor position, which costs much the same for any):
     // the first run of the row, or one either side of the cursor's column.
-    std::size_t bestCost =
-        cheapestMove({runs[best].row, runs[best].first}).length;
+    int bestCost = cheapestMove({runs[best].row, runs[best].first}).length;
     auto consider = [&](std::size_t r) {
       if (r >= runs.size() || !allowed(r)) return;
-      const std::size_t cost =
-          cheapestMove({runs[r].row, runs[r].first}).length;
+      const int cost = cheapestMove({runs[r].row, runs[r].first}).length;
       if (cost < bestCost || (cost == bestCost && r < best)) {
         best = r;
         bestCost = cost;
@@ -686,13 +684,17 @@ std::vector<Band> bandsWorthTrying(const Picture& shown, const Picture& wanted,
     if (!a || changedInRow[static_cast<std::size_t>(row)] == 0) continue;
     for (int from = 1; from <= height; ++from) {
       if (shownHashes[static_cast<std::size_t>(from)] == a) {
-        shiftMatches[static_cast<std::size_t>(from - row + height)] = true;
+        shiftMatches[static_cast<std::size_t>(from - row) +
+                     static_cast<std::size_t>(height)] = true;
       }
     }
   }
   std::vector<std::pair<int, Band>> bands;  // cells saved, band
   for (int shift = 1 - height; shift < height; ++shift) {
-    if (!shiftMatches[static_cast<std::size_t>(shift + height)]) continue;
+    if (!shiftMatches[static_cast<std::size_t>(shift) +
+                      static_cast<std::size_t>(height)]) {
+      continue;
+    }
     std::pair<int, Band> best{0, {}};
     int first = 0;  // of the stretch of rows the shift puts right, or 0
     int saved = 0;

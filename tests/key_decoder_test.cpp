@@ -469,14 +469,20 @@ TEST(KeyDecoder, OverlongSequenceIsDroppedWholeAtTheBound) {
   // The rest of a cut sequence is dropped as it arrives, however it is
   // split, and never typed: a clipboard reply full of Q would quit.
   const std::string longReply = "\x1b]52;c;" + std::string(1000, 'Q');
-  EXPECT_EQ(keysFrom({{longReply.substr(0, 300), false},
-                      {longReply.substr(300, 500), false},
-                      {longReply.substr(800) + "\x1b", false},
-                      {"\\\x1b[B"}}),
+  EXPECT_EQ(keysFrom({
+                {longReply.substr(0,   300), false},
+                {longReply.substr(300,               500), false},
+                {longReply.substr(800) + "\x1b", false},
+                {"\\\x1b[B"              }
+  }),
             Keys{extended(80)});
   EXPECT_EQ(keysFrom({{longReply + "\a" + "q"}}), Keys{"q"});
   const std::string longCsi = "\x1b[" + std::string(600, '7');
-  EXPECT_EQ(keysFrom({{longCsi, false}, {"7;5Qd"}}), Keys{"d"});
+  EXPECT_EQ(keysFrom({
+                {longCsi, false},
+                {"7;5Qd"      }
+  }),
+            Keys{"d"});
   // Silence ends the skip: what comes next is typed again.
   EXPECT_EQ(keysFrom({
                 {longCsi, true},

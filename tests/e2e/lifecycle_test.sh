@@ -82,7 +82,8 @@ expect_settings_restored "suspend and resume"
 start_pane 80 25
 t send-keys "$BIN" Enter
 wait_for 'Lines  1 - 18'
-kill -s TSTP "$(pgrep -f -n "^$BIN\$")"
+# The viewer is the shell's child (other tests run the same binary).
+kill -s TSTP "$(pgrep -P "$(t display -p '#{pane_pid}')")"
 wait_for 'Stopped' && pass "job control sees the viewer stop"
 t send-keys fg Enter
 wait_for 'Lines  1 - 18' && pass "fg brings the viewer back"
