@@ -36,7 +36,7 @@ fi
 # The same run under two very different environments, byte for byte.
 run_with() {
   local name=$1; shift
-  t kill-server 2>/dev/null || true
+  stop_server
   t -f /dev/null new-session -d -x 80 -y 25 \
     "env -i PATH=/usr/bin:/bin $* sh -c 'read start; exec $BIN'"
   t set -g status off

@@ -11,8 +11,18 @@ FAILURES=0
 
 t() { tmux -L "$SERVER" "$@"; }
 
-cleanup() {
+# Stops the private server and waits until it has gone, so that the next
+# session does not reach the one shutting down.
+stop_server() {
   t kill-server 2>/dev/null || true
+  local deadline=$((SECONDS + 5))
+  while t list-sessions > /dev/null 2>&1 && [ $SECONDS -lt $deadline ]; do
+    sleep 0.02
+  done
+}
+
+cleanup() {
+  stop_server
   rm -rf "$WORK" 2>/dev/null || { sleep 0.5; rm -rf "$WORK"; }
 }
 trap cleanup EXIT
@@ -28,7 +38,7 @@ pass() { echo "ok: $*"; }
 # no profile and a clean environment.
 start_pane() {
   local columns=$1 rows=$2
-  t kill-server 2>/dev/null || true
+  stop_server
   rm -f "$WORK"/{pid,status,before,after}
   # The viewer runs under a script of its own, without job control, which
   # records the settings around it and its exit status.
