@@ -252,7 +252,10 @@ void TerminalSession::enter() {
   openWakePipe();
   installHandlers();
   entered_ = true;
-  enterModes(enterSequence);
+  if (!enterModes(enterSequence)) {
+    leave();
+    throw IllegalFunctionCall{};
+  }
 }
 
 void TerminalSession::leave() {
@@ -315,15 +318,20 @@ unsigned char TerminalSession::eraseCharacter() {
   return saved_.c_cc[VERASE];
 }
 
-void TerminalSession::enterModes(std::string_view sequence) {
+// False when the terminal refused raw mode; nothing is written then.
+bool TerminalSession::enterModes(std::string_view sequence) {
   const termios raw = rawFrom(saved_);
-  if (tcsetattr(inputFd, TCSAFLUSH, &raw) != 0) {
-    leave();
-    throw IllegalFunctionCall{};
-  }
+  if (tcsetattr(inputFd, TCSAFLUSH, &raw) != 0) return false;
   signalState.saved = saved_;
   signalState.active = 1;
   write(sequence);
+  return true;
+}
+
+// Taking the terminal again after a stop fails only when it has gone
+// (a hang-up sends SIGCONT too).
+void TerminalSession::reenterModes(std::string_view sequence) {
+  if (!enterModes(sequence)) throw TerminalLost{};
 }
 
 void TerminalSession::restoreTerminal() {
@@ -348,7 +356,7 @@ void TerminalSession::handleSignals(TerminalInput& input) {
     // Stopped by SIGSTOP and continued: the shell may have reset the
     // terminal in between.
     signalState.continued = 0;
-    enterModes(reassertSequence);
+    reenterModes(reassertSequence);
     input.needsRepaint = true;
   }
   if (signalState.resized) {
@@ -377,7 +385,7 @@ void TerminalSession::suspend() {
   signalState.continued = 0;
   drainWakePipe();
   tcgetattr(inputFd, &saved_);
-  enterModes(enterSequence);
+  reenterModes(enterSequence);
 }
 
 std::string TerminalSession::readInput() {

@@ -26,7 +26,8 @@ class TerminalSession final : public Terminal {
   unsigned char eraseCharacter() override;
 
  private:
-  void enterModes(std::string_view sequence);
+  bool enterModes(std::string_view sequence);
+  void reenterModes(std::string_view sequence);
   void restoreTerminal();
   void handleSignals(TerminalInput& input);
   void suspend();
