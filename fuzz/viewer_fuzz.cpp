@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 #include <string>
 #include <string_view>
 
 #include "console/console.hpp"
+#include "tests/support/fake_terminal.hpp"
 #include "viewer/document_lines.hpp"
 #include "viewer/viewer_main.hpp"
 
@@ -22,23 +22,16 @@ void require(bool condition) {
   if (!condition) std::abort();
 }
 
-struct ScriptEnded {};
-
 constexpr std::string_view knownKeys[] = {
     "\x1b[B",  "\x1bOB", "\x1b[A",       "d",         "u",         "e",
     "h",       "p",      "\x1b[21~",     "\x1b[1;2Q", "\x1b[1;5F", "\x1b[19;5~",
     "\x1b[5~", "\x1b[H", "\x1b\x1b[20~", "\x1b",      "\x1b[",     "\x1bq",
 };
 
-class FuzzTerminal : public console::Terminal {
+// The in-memory terminal of the tests, with a script made of the input,
+// that checks the screen whenever the viewer waits.
+class FuzzTerminal : public console::testing::FakeTerminal {
  public:
-  struct Arrival {
-    std::string bytes;
-    Clock::duration after;
-    bool resize;
-    console::TerminalSize size;
-  };
-
   FuzzTerminal(const std::uint8_t* data, std::size_t size) {
     std::size_t i = 0;
     auto next = [&]() -> std::uint8_t { return i < size ? data[i++] : 0; };
@@ -46,18 +39,14 @@ class FuzzTerminal : public console::Terminal {
       const std::uint8_t op = next();
       const auto gap = std::chrono::milliseconds(next() % 200);
       switch (op % 8) {
-        case 5:
-          script_.push_back({
-              "", gap, true, {20 + next() % 120, 10 + next() % 40}
-          });
+        case 5: {
+          const int columns = 20 + next() % 120;
+          resize({columns, 10 + next() % 40}, gap);
           break;
+        }
         case 6:
         case 7:
-          script_.push_back(
-              {std::string(knownKeys[next() % std::size(knownKeys)]),
-               gap,
-               false,
-               {}});
+          type(std::string(knownKeys[next() % std::size(knownKeys)]), gap);
           break;
         default: {
           std::string bytes;
@@ -65,7 +54,7 @@ class FuzzTerminal : public console::Terminal {
           for (std::size_t k = 0; k < length && i < size; ++k) {
             bytes += static_cast<char>(next());
           }
-          script_.push_back({bytes, gap, false, {}});
+          type(bytes, gap);
         }
       }
     }
@@ -73,31 +62,13 @@ class FuzzTerminal : public console::Terminal {
 
   void watch(const console::Console& console) { console_ = &console; }
 
-  void enter() override {}
-  void leave() override {}
-  console::TerminalSize size() override { return size_; }
-  void write(std::string_view bytes) override { written_ += bytes.size(); }
   console::TerminalInput poll(std::optional<Clock::duration> timeout) override {
     if (!timeout || *timeout > Clock::duration::zero()) checkWindow();
-    if (script_.empty()) {
-      if (!timeout) throw ScriptEnded{};
-      clock_ += *timeout;
-      return {};
-    }
-    Arrival& next = script_.front();
-    if (timeout && next.after > *timeout) {
-      clock_ += *timeout;
-      next.after -= *timeout;
-      return {};
-    }
-    clock_ += next.after;
-    console::TerminalInput input{std::move(next.bytes), next.resize};
-    if (next.resize) size_ = next.size;
-    script_.pop_front();
-    return input;
+    // What was written is not looked at: keep memory flat.
+    output.clear();
+    writes.clear();
+    return FakeTerminal::poll(timeout);
   }
-  Clock::time_point now() override { return clock_; }
-  unsigned char eraseCharacter() override { return 0x7F; }
 
  private:
   // The window and the indicator agree with each other and the document.
@@ -122,10 +93,6 @@ class FuzzTerminal : public console::Terminal {
     }
   }
 
-  std::deque<Arrival> script_;
-  console::TerminalSize size_{80, 25};
-  Clock::time_point clock_{};
-  std::size_t written_ = 0;
   const console::Console* console_ = nullptr;
   viewer::DocumentLines document_ = [] {
     viewer::DocumentLines lines;
@@ -144,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   try {
     viewer::runViewer(console);
     require(console.screen().mode() == 0);  // only a quit key ends it
-  } catch (const ScriptEnded&) {
+  } catch (const console::testing::ScriptEnded&) {
   }
   return 0;
 }

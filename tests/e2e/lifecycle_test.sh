@@ -13,19 +13,10 @@ expect_settings_restored "quit with q"
 wait_for '^shell-screen-marker' && pass "the shell's screen is back"
 if screen_text | grep -q 'ZELVORAND'; then fail "viewer screen left behind"; fi
 
-# Signals from outside: restore, then die of the signal (128+N).
-for signal in TERM HUP INT QUIT; do
-  start_pane 80 25
-  launch_viewer
-  kill -s "$signal" "$(viewer_pid)"
-  number=$(kill -l "$signal")
-  expect_status $((128 + number)) "SIG$signal"
-  expect_settings_restored "SIG$signal"
-done
-
-# A crash: the terminal is restored from the signal handler, then the
-# process dies of the same signal.
-for signal in SEGV ABRT BUS FPE; do
+# Signals from outside (TERM, HUP, INT, QUIT): restore, then die of the
+# signal, 128+N. A crash (SEGV, ABRT, BUS, FPE): the terminal is restored
+# from the signal handler, then the process dies of the same signal.
+for signal in TERM HUP INT QUIT SEGV ABRT BUS FPE; do
   start_pane 80 25
   launch_viewer
   kill -s "$signal" "$(viewer_pid)"
