@@ -23,7 +23,8 @@ void require(bool condition) {
   if (!condition) std::abort();
 }
 
-// The extended codes a PC program can be handed.
+// The extended codes a PC program can be handed, written out again rather
+// than taken from the decoder's tables, so that a wrong table shows.
 bool isDelivered(unsigned char scanCode) {
   constexpr int ranges[][2] = {
       {3,  3  },
