@@ -238,7 +238,8 @@ class Frame {
   }
 
   void finish(std::optional<bool> shownVisible) {
-    // `base` counts on the scroll even if nothing in the band needed paint.
+    // The diff counted on the scroll even if nothing in the band needed
+    // paint.
     if (band_ && !scrolled_) scroll();
     if (marginsSet_) resetMargins();
     if (wanted_->cursorVisible) {
