@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "console/utf8.hpp"
+#include "console/terminal/utf8.hpp"
 
 namespace bench {
 

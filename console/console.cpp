@@ -1,6 +1,6 @@
 #include "console/console.hpp"
 
-#include "console/key_decoder.hpp"
+#include "console/terminal/key_decoder.hpp"
 
 namespace console {
 

@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "console/errors.hpp"
-#include "console/key_decoder.hpp"
-#include "console/renderer.hpp"
 #include "console/screen.hpp"
-#include "console/terminal.hpp"
+#include "console/terminal/key_decoder.hpp"
+#include "console/terminal/renderer.hpp"
+#include "console/terminal/terminal.hpp"
 
 namespace console {
 

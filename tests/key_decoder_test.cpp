@@ -1,4 +1,4 @@
-#include "console/key_decoder.hpp"
+#include "console/terminal/key_decoder.hpp"
 
 #include <string>
 #include <vector>

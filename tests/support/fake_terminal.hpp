@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "console/picture.hpp"
-#include "console/terminal.hpp"
+#include "console/terminal/picture.hpp"
+#include "console/terminal/terminal.hpp"
 
 namespace console::testing {
 

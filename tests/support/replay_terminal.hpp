@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/picture.hpp"
+#include "console/terminal/picture.hpp"
 
 namespace console::testing {
 

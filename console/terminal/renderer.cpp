@@ -2,7 +2,7 @@
 // Each frame is planned several ways and the shortest plan wins (render()
 // at the end says how plans differ); a plan paints in colour passes, so
 // that each colour is set once per frame.
-#include "console/renderer.hpp"
+#include "console/terminal/renderer.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "console/utf8.hpp"
+#include "console/terminal/utf8.hpp"
 
 namespace console {
 

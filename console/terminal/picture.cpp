@@ -1,4 +1,4 @@
-#include "console/picture.hpp"
+#include "console/terminal/picture.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "console/terminal_session.hpp"
+#include "console/terminal/terminal_session.hpp"
 
 #include <array>
 #include <cerrno>
@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "console/console.hpp"
-#include "console/picture.hpp"
+#include "console/terminal/picture.hpp"
 
 namespace console {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "console/picture.hpp"
+#include "console/terminal/picture.hpp"
 
 namespace console {
 

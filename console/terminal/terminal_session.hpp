@@ -6,7 +6,7 @@
 
 #include <termios.h>
 
-#include "console/terminal.hpp"
+#include "console/terminal/terminal.hpp"
 
 namespace console {
 
