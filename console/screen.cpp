@@ -25,6 +25,7 @@ void Screen::setMode(int mode) {
   foreground_ = mode_->initialForeground;
   cursor_ = {1, 1};
   pendingWrap_ = false;
+  ++version_;
 }
 
 void Screen::setForeground(int attribute) {
@@ -33,14 +34,17 @@ void Screen::setForeground(int attribute) {
 
 void Screen::setPaletteEntry(int attribute, int displayColour) {
   palette_[static_cast<std::size_t>(attribute)] = displayColour;
+  ++version_;
 }
 
 void Screen::moveCursor(Position position) {
   cursor_ = position;
   pendingWrap_ = false;
+  ++version_;
 }
 
 void Screen::printText(std::string_view text) {
+  ++version_;
   const int restOfRow = columns() - cursor_.col + 1;
   if (static_cast<int>(text.size()) > restOfRow && cursor_.col != 1) {
     lineEnd();
@@ -64,6 +68,7 @@ void Screen::printText(std::string_view text) {
 void Screen::printLine(std::string_view text) {
   printText(text);
   lineEnd();
+  ++version_;
 }
 
 void Screen::printChar(unsigned char character) {

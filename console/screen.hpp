@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -79,6 +80,9 @@ class Screen {
   const Cell& cellAt(Position position) const {
     return cells_[gridIndex(position, columns())];
   }
+  // Counts the changes that can alter what the screen shows (cells, mode,
+  // palette, cursor): a host that saw this number has nothing new to show.
+  std::uint64_t version() const { return version_; }
 
  private:
   static constexpr int scrollingRows = 24;  // rows 1-24 scroll, 25 stays
@@ -94,6 +98,7 @@ class Screen {
   int foreground_;
   Position cursor_;
   bool pendingWrap_ = false;
+  std::uint64_t version_ = 0;
 };
 
 }  // namespace console

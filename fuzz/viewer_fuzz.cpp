@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console/console.hpp"
+#include "console/terminal/terminal_host.hpp"
 #include "tests/support/fake_terminal.hpp"
 #include "viewer/document_lines.hpp"
 #include "viewer/viewer_main.hpp"
@@ -106,7 +107,8 @@ class FuzzTerminal : public console::testing::FakeTerminal {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   FuzzTerminal terminal(data, size);
-  console::Console console(terminal);
+  console::TerminalHost host(terminal);
+  console::Console console(host);
   terminal.watch(console);
   try {
     viewer::runViewer(console);

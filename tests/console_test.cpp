@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/terminal/terminal_host.hpp"
 #include "tests/support/fake_terminal.hpp"
 #include "tests/support/pictures.hpp"
 
@@ -62,7 +63,8 @@ TEST(Console, OutOfRangeArgumentsAreIllegalFunctionCalls) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeTerminal terminal;
-    Console console(terminal);
+    TerminalHost host(terminal);
+    Console console(host);
     console.setScreenMode(9);
     EXPECT_THROW(c.call(console), IllegalFunctionCall);
   }
@@ -70,7 +72,8 @@ TEST(Console, OutOfRangeArgumentsAreIllegalFunctionCalls) {
 
 TEST(Console, LimitsOfTheRangesAreLegal) {
   FakeTerminal terminal;
-  Console console(terminal);
+  TerminalHost host(terminal);
+  Console console(host);
   console.setScreenMode(9);
   EXPECT_NO_THROW(console.moveCursor(25, 80));
   EXPECT_NO_THROW(console.setForeground(0));
@@ -95,7 +98,8 @@ TEST(Console, ADisplayThatCannotShowTheModeStopsBeforeChangingAnything) {
     FakeTerminal terminal;
     terminal.isTerminal = c.isTerminal;
     terminal.terminalSize = c.size;
-    Console console(terminal);
+    TerminalHost host(terminal);
+    Console console(host);
     EXPECT_THROW(console.setScreenMode(7), IllegalFunctionCall);
     EXPECT_EQ(terminal.enterCount, 0);
     EXPECT_EQ(terminal.output, "");
@@ -105,13 +109,15 @@ TEST(Console, ADisplayThatCannotShowTheModeStopsBeforeChangingAnything) {
 TEST(Console, SmallestTerminalIs80By24) {
   FakeTerminal terminal;
   terminal.terminalSize = {80, 24};
-  Console console(terminal);
+  TerminalHost host(terminal);
+  Console console(host);
   EXPECT_NO_THROW(console.setScreenMode(9));
 }
 
 TEST(Console, SelectingTheCurrentModeLeavesTheScreenUntouched) {
   FakeTerminal terminal;
-  Console console(terminal);
+  TerminalHost host(terminal);
+  Console console(host);
   console.setScreenMode(9);
   console.setForeground(4);
   console.printText("stays");
@@ -122,7 +128,8 @@ TEST(Console, SelectingTheCurrentModeLeavesTheScreenUntouched) {
 
 TEST(Console, PollWithNothingPendingReturnsAtOnceAndPgDnIsCodeZeroThenQ) {
   FakeTerminal terminal;
-  Console console(terminal);
+  TerminalHost host(terminal);
+  Console console(host);
   console.setScreenMode(9);
   EXPECT_EQ(console.pollKey(), "");
   terminal.type("\x1b[6~");
@@ -132,7 +139,8 @@ TEST(Console, PollWithNothingPendingReturnsAtOnceAndPgDnIsCodeZeroThenQ) {
 
 TEST(Console, DrawsOnlyWhenAboutToWaitForAKey) {
   FakeTerminal terminal;
-  Console console(terminal);
+  TerminalHost host(terminal);
+  Console console(host);
   console.setScreenMode(9);
   console.printLine("hello");
   console.setPaletteEntry(15, 1);
@@ -151,7 +159,8 @@ TEST(Console, DrawsOnlyWhenAboutToWaitForAKey) {
 
 TEST(Console, LoneEscIsTheEscKeyOnceTheTerminalIsQuiet) {
   FakeTerminal terminal;
-  Console console(terminal);
+  TerminalHost host(terminal);
+  Console console(host);
   console.setScreenMode(9);
   terminal.type("\x1b");
   EXPECT_EQ(console.pollKey(), "");
@@ -161,7 +170,8 @@ TEST(Console, LoneEscIsTheEscKeyOnceTheTerminalIsQuiet) {
 
 TEST(Console, SequenceSplitAcrossReadsIsOneKey) {
   FakeTerminal terminal;
-  Console console(terminal);
+  TerminalHost host(terminal);
+  Console console(host);
   console.setScreenMode(9);
   terminal.type("\x1b");
   terminal.type("[B", 5ms);
@@ -173,7 +183,8 @@ TEST(Console, SequenceSplitAcrossReadsIsOneKey) {
 TEST(Console, GivesTheTerminalBackWhenDestroyed) {
   FakeTerminal terminal;
   {
-    Console console(terminal);
+    TerminalHost host(terminal);
+    Console console(host);
     console.setScreenMode(9);
     EXPECT_TRUE(terminal.entered);
   }
@@ -183,7 +194,8 @@ TEST(Console, GivesTheTerminalBackWhenDestroyed) {
 
 TEST(Console, ResizeRepaintsAndATooSmallTerminalShowsANotice) {
   FakeTerminal terminal;
-  Console console(terminal);
+  TerminalHost host(terminal);
+  Console console(host);
   console.setScreenMode(9);
   console.printText("text");
   EXPECT_EQ(console.pollKey(), "");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/terminal/terminal_host.hpp"
 #include "tests/support/fake_terminal.hpp"
 #include "tests/support/pictures.hpp"
 
@@ -24,7 +25,8 @@ class ScreenFrame : public ::testing::Test {
   const console::Screen& screen() const { return console.screen(); }
 
   FakeTerminal terminal;
-  console::Console console{terminal};
+  console::TerminalHost host{terminal};
+  console::Console console{host};
 };
 
 std::string repeated(std::string_view piece, int times) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/terminal/terminal_host.hpp"
 #include "tests/support/fake_terminal.hpp"
 #include "tests/support/golden.hpp"
 #include "tests/support/pictures.hpp"
@@ -76,7 +77,8 @@ class ViewerRun {
   }
 
   FakeTerminal terminal;
-  console::Console console{terminal};
+  console::TerminalHost host{terminal};
+  console::Console console{host};
   bool quit = false;
 };
 
@@ -166,7 +168,8 @@ TEST(ViewerMain, QuitKeysSelectModeZeroAndDrawNothingAfter) {
 TEST(ViewerMain, ABurstOfKeysIsDrawnOnce) {
   FakeTerminal terminal;
   terminal.type(down + down + down + "d");
-  console::Console console(terminal);
+  console::TerminalHost host(terminal);
+  console::Console console(host);
   EXPECT_THROW(runViewer(console), ScriptEnded);
   EXPECT_EQ(terminal.writes.size(), 1u);
   EXPECT_EQ(rowText(console.screen(), 23).substr(62), " 21 - 38");

@@ -1,4 +1,4 @@
-// The zelvorand program: the viewer on the process's own terminal.
+// The zelvorand program: the viewer on the process's own display.
 
 #include <csignal>
 #include <cstdio>
@@ -27,10 +27,9 @@ int dieOf(int signal) {
 }  // namespace
 
 int main() {
-  const std::unique_ptr<console::Terminal> terminal =
-      console::processTerminal();
+  const std::unique_ptr<console::Host> host = console::processHost();
   try {
-    console::Console console(*terminal);
+    console::Console console(*host);
     viewer::runViewer(console);
   } catch (const console::IllegalFunctionCall& error) {
     // The console is destroyed by now, so the terminal is back in its own
@@ -38,10 +37,10 @@ int main() {
     std::fprintf(stderr, "%s\n", error.what());
     return 1;
   } catch (const console::Interrupted& interrupted) {
-    terminal->leave();
+    host->leave();
     return dieOf(interrupted.signal);
   } catch (const console::TerminalLost&) {
-    terminal->leave();
+    host->leave();
     return terminalLostStatus;
   }
   return 0;

@@ -9,7 +9,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "console/console.hpp"
 #include "console/terminal/picture.hpp"
 
 namespace console {
@@ -232,10 +231,6 @@ int timeoutMilliseconds(std::optional<Clock::duration> timeout) {
 }
 
 }  // namespace
-
-std::unique_ptr<Terminal> processTerminal() {
-  return std::make_unique<TerminalSession>();
-}
 
 TerminalSession::~TerminalSession() {
   leave();

@@ -1,0 +1,106 @@
+#include "console/terminal/terminal_host.hpp"
+
+#include <optional>
+
+#include "console/terminal/picture.hpp"
+
+namespace console {
+
+TerminalHost::TerminalHost(Terminal& terminal) : terminal_(terminal) {}
+
+void TerminalHost::enter() {
+  if (entered_) return;
+  terminal_.enter();
+  entered_ = true;
+  const TerminalSize size = terminal_.size();
+  shown_ = TerminalState::unknown(size.columns, size.rows);
+  shown_.cursorVisible = false;  // entering hid it
+  shownIsStale_ = true;
+}
+
+void TerminalHost::leave() {
+  if (!entered_) return;
+  entered_ = false;
+  terminal_.leave();
+}
+
+void TerminalHost::show(const Screen& screen) {
+  if (!entered_) return;
+  if (!shownIsStale_ && screen.version() == shownVersion_) return;
+  const TerminalSize size = terminal_.size();
+  const bool fits = size.columns >= minimumColumns && size.rows >= minimumRows;
+  const Picture wanted = fits ? pictureOf(screen, size.columns, size.rows)
+                              : tooSmallNotice(size.columns, size.rows);
+  Rendered rendered = render(shown_, wanted);
+  if (!rendered.bytes.empty()) terminal_.write(rendered.bytes);
+  shown_ = std::move(rendered.after);
+  shownVersion_ = screen.version();
+  shownIsStale_ = false;
+}
+
+std::string TerminalHost::takeKey() {
+  if (!entered_) return {};
+  // Read only once what is pending is used up, so that a flood of keys is
+  // taken key by key from memory and drawn once, when it has drained.
+  std::string key = decodePending();
+  if (key.empty()) {
+    take(terminal_.poll(Clock::duration::zero()));
+    key = decodePending();
+  }
+  return key;
+}
+
+void TerminalHost::waitForInput() {
+  if (!entered_) return;
+  std::optional<Clock::duration> timeout;
+  if (!pending_.empty()) {
+    // An unfinished sequence waits only until the terminal has been quiet
+    // long enough to tell a lone ESC, or a cut sequence, from the rest of
+    // it still on its way.
+    const auto quietFor = terminal_.now() - lastInput_;
+    timeout = quietFor >= quietTime() ? Clock::duration::zero()
+                                      : quietTime() - quietFor;
+  }
+  take(terminal_.poll(timeout));
+}
+
+std::string TerminalHost::decodePending() {
+  while (!pending_.empty()) {
+    const Decoded decoded =
+        decodeKey(pending_, pendingIsQuiet(),
+                  KeyDecoderSettings{terminal_.eraseCharacter(), skipping_});
+    if (decoded.kind == Decoded::Kind::needMore) break;
+    pending_.erase(0, decoded.used);
+    skipping_ = decoded.cut;
+    if (decoded.kind == Decoded::Kind::key) return decoded.key;
+  }
+  return {};
+}
+
+void TerminalHost::take(const TerminalInput& input) {
+  if (!input.bytes.empty()) {
+    // A terminal that went quiet sends no more of a sequence being skipped.
+    if (pending_.empty() && pendingIsQuiet()) skipping_ = CutItem::none;
+    pending_ += input.bytes;
+    lastInput_ = terminal_.now();
+  }
+  if (input.needsRepaint) {
+    const std::optional<bool> cursorVisible = shown_.cursorVisible;
+    const TerminalSize size = terminal_.size();
+    shown_ = TerminalState::unknown(size.columns, size.rows);
+    // A resize keeps the cursor as it was; a resume has hidden it again.
+    shown_.cursorVisible = cursorVisible == true ? std::nullopt : cursorVisible;
+    shownIsStale_ = true;
+  }
+}
+
+Clock::duration TerminalHost::quietTime() const {
+  return pending_ == "\x1b" || pending_.empty() ? escapeTimeout
+                                                : sequenceTimeout;
+}
+
+bool TerminalHost::pendingIsQuiet() {
+  return terminal_.now() - lastInput_ >= quietTime();
+}
+
+}  // namespace console

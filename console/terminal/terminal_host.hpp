@@ -1,0 +1,52 @@
+#pragma once
+// The console shown on a byte terminal: the screen becomes a picture, the
+// picture the fewest bytes that make the terminal show it, and the bytes
+// the terminal sends become PC key codes.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "console/host.hpp"
+#include "console/terminal/key_decoder.hpp"
+#include "console/terminal/renderer.hpp"
+#include "console/terminal/terminal.hpp"
+
+namespace console {
+
+class TerminalHost final : public Host {
+ public:
+  explicit TerminalHost(Terminal& terminal);
+
+  void enter() override;
+  void leave() override;
+  void show(const Screen& screen) override;
+  std::string takeKey() override;
+  void waitForInput() override;
+
+ private:
+  // How long a lone ESC waits for the rest of a sequence before it counts
+  // as the Esc key: short enough not to be felt, long enough for the rest
+  // of a sequence sent at once to arrive even over ssh.
+  static constexpr auto escapeTimeout = std::chrono::milliseconds(40);
+  // How long a sequence already begun waits for its end: it was almost
+  // certainly cut by the transport, and settling it early would type its
+  // tail (a cut Alt+q ending in q would quit).
+  static constexpr auto sequenceTimeout = std::chrono::milliseconds(150);
+
+  void take(const TerminalInput& input);
+  std::string decodePending();
+  Clock::duration quietTime() const;
+  bool pendingIsQuiet();
+
+  Terminal& terminal_;
+  bool entered_ = false;
+  TerminalState shown_;
+  bool shownIsStale_ = true;  // shown_ may not match the last screen shown
+  std::uint64_t shownVersion_ = 0;
+  std::string pending_;
+  CutItem skipping_ = CutItem::none;  // the rest of a sequence to drop
+  Clock::time_point lastInput_{};
+};
+
+}  // namespace console
