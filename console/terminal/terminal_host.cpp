@@ -2,8 +2,6 @@
 
 #include <optional>
 
-#include "console/terminal/picture.hpp"
-
 namespace console {
 
 TerminalHost::TerminalHost(Terminal& terminal) : terminal_(terminal) {}
@@ -12,10 +10,7 @@ void TerminalHost::enter() {
   if (entered_) return;
   terminal_.enter();
   entered_ = true;
-  const TerminalSize size = terminal_.size();
-  shown_ = TerminalState::unknown(size.columns, size.rows);
-  shown_.cursorVisible = false;  // entering hid it
-  shownIsStale_ = true;
+  display_.reset(terminal_.size());
 }
 
 void TerminalHost::leave() {
@@ -26,16 +21,8 @@ void TerminalHost::leave() {
 
 void TerminalHost::show(const Screen& screen) {
   if (!entered_) return;
-  if (!shownIsStale_ && screen.version() == shownVersion_) return;
-  const TerminalSize size = terminal_.size();
-  const bool fits = size.columns >= minimumColumns && size.rows >= minimumRows;
-  const Picture wanted = fits ? pictureOf(screen, size.columns, size.rows)
-                              : tooSmallNotice(size.columns, size.rows);
-  Rendered rendered = render(shown_, wanted);
-  if (!rendered.bytes.empty()) terminal_.write(rendered.bytes);
-  shown_ = std::move(rendered.after);
-  shownVersion_ = screen.version();
-  shownIsStale_ = false;
+  const std::string bytes = display_.frame(screen, terminal_.size());
+  if (!bytes.empty()) terminal_.write(bytes);
 }
 
 std::string TerminalHost::takeKey() {
@@ -84,14 +71,7 @@ void TerminalHost::take(const TerminalInput& input) {
     pending_ += input.bytes;
     lastInput_ = terminal_.now();
   }
-  if (input.needsRepaint) {
-    const std::optional<bool> cursorVisible = shown_.cursorVisible;
-    const TerminalSize size = terminal_.size();
-    shown_ = TerminalState::unknown(size.columns, size.rows);
-    // A resize keeps the cursor as it was; a resume has hidden it again.
-    shown_.cursorVisible = cursorVisible == true ? std::nullopt : cursorVisible;
-    shownIsStale_ = true;
-  }
+  if (input.needsRepaint) display_.invalidate(terminal_.size());
 }
 
 Clock::duration TerminalHost::quietTime() const {

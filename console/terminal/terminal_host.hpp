@@ -4,13 +4,12 @@
 // the terminal sends become PC key codes.
 
 #include <chrono>
-#include <cstdint>
 #include <string>
 
 #include "console/host.hpp"
 #include "console/terminal/key_decoder.hpp"
-#include "console/terminal/renderer.hpp"
 #include "console/terminal/terminal.hpp"
+#include "console/terminal/terminal_display.hpp"
 
 namespace console {
 
@@ -41,9 +40,7 @@ class TerminalHost final : public Host {
 
   Terminal& terminal_;
   bool entered_ = false;
-  TerminalState shown_;
-  bool shownIsStale_ = true;  // shown_ may not match the last screen shown
-  std::uint64_t shownVersion_ = 0;
+  TerminalDisplay display_;
   std::string pending_;
   CutItem skipping_ = CutItem::none;  // the rest of a sequence to drop
   Clock::time_point lastInput_{};

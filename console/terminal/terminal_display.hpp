@@ -1,0 +1,34 @@
+#pragma once
+// What a byte terminal shows of the screen, and the bytes of each frame
+// that bring it up to date. Pure: the caller writes the bytes, and tells
+// the terminal's size and when its contents were lost.
+
+#include <cstdint>
+#include <string>
+
+#include "console/screen.hpp"
+#include "console/terminal/renderer.hpp"
+#include "console/terminal/terminal.hpp"
+
+namespace console {
+
+class TerminalDisplay {
+ public:
+  // The terminal was just taken over: cleared and its cursor hidden.
+  void reset(TerminalSize size);
+  // The terminal was resized, or drawn on by someone else while the
+  // program was stopped: nothing of what it shows is known any more.
+  void invalidate(TerminalSize size);
+
+  // The bytes that make a terminal of this size show `screen` (or, where
+  // the screen does not fit, a request for more room); empty when it
+  // already does.
+  std::string frame(const Screen& screen, TerminalSize size);
+
+ private:
+  TerminalState shown_;
+  bool stale_ = true;  // shown_ may not match the last screen framed
+  std::uint64_t shownVersion_ = 0;
+};
+
+}  // namespace console
