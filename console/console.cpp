@@ -1,6 +1,26 @@
 #include "console/console.hpp"
 
+#include <initializer_list>
+
 namespace console {
+
+namespace {
+
+// "name(a, b): what", the reason an out-of-range call gives.
+std::string refusal(std::string_view name, std::initializer_list<long> args,
+                    std::string_view what) {
+  std::string text(name);
+  text += '(';
+  for (const long arg : args) {
+    if (text.back() != '(') text += ", ";
+    text += std::to_string(arg);
+  }
+  text += "): ";
+  text += what;
+  return text;
+}
+
+}  // namespace
 
 Console::Console(Host& host) : host_(host) {}
 
@@ -9,7 +29,9 @@ Console::~Console() {
 }
 
 void Console::setScreenMode(int mode) {
-  if (findMode(mode) == nullptr) throw IllegalFunctionCall{};
+  if (findMode(mode) == nullptr) {
+    throw IllegalFunctionCall(refusal("setScreenMode", {mode}, "no such mode"));
+  }
   if (mode == screen_.mode()) return;
   if (!entered_) {
     host_.enter();
@@ -20,22 +42,34 @@ void Console::setScreenMode(int mode) {
 
 void Console::setForeground(int attribute) {
   if (attribute < 0 || attribute >= attributeCount) {
-    throw IllegalFunctionCall{};
+    throw IllegalFunctionCall(
+        refusal("setForeground", {attribute}, "attribute out of range"));
   }
   screen_.setForeground(attribute);
 }
 
 void Console::setPaletteEntry(int attribute, std::int32_t displayColour) {
-  if (attribute < 0 || attribute >= attributeCount || displayColour < 0 ||
-      displayColour >= displayColourCount) {
-    throw IllegalFunctionCall{};
+  if (attribute < 0 || attribute >= attributeCount) {
+    throw IllegalFunctionCall(refusal("setPaletteEntry",
+                                      {attribute, displayColour},
+                                      "attribute out of range"));
+  }
+  if (displayColour < 0 || displayColour >= displayColourCount) {
+    throw IllegalFunctionCall(refusal("setPaletteEntry",
+                                      {attribute, displayColour},
+                                      "display colour out of range"));
   }
   screen_.setPaletteEntry(attribute, displayColour);
 }
 
 void Console::moveCursor(int row, int col) {
-  if (row < 1 || row > screen_.rows() || col < 1 || col > screen_.columns()) {
-    throw IllegalFunctionCall{};
+  if (row < 1 || row > screen_.rows()) {
+    throw IllegalFunctionCall(
+        refusal("moveCursor", {row, col}, "row out of range"));
+  }
+  if (col < 1 || col > screen_.columns()) {
+    throw IllegalFunctionCall(
+        refusal("moveCursor", {row, col}, "column out of range"));
   }
   screen_.moveCursor({row, col});
 }

@@ -38,35 +38,55 @@ std::string visibleText(std::string_view output) {
   return text;
 }
 
-TEST(Console, OutOfRangeArgumentsAreIllegalFunctionCalls) {
+TEST(Console, OutOfRangeArgumentsAreIllegalFunctionCallsThatSayWhy) {
   struct Case {
-    const char* name;
+    const char* reason;
+    int mode;
     std::function<void(Console&)> call;
   };
   const Case cases[] = {
-      {"mode 1",               [](Console& c) { c.setScreenMode(1); }      },
-      {"mode -1",              [](Console& c) { c.setScreenMode(-1); }     },
-      {"foreground 16",        [](Console& c) { c.setForeground(16); }     },
-      {"foreground -1",        [](Console& c) { c.setForeground(-1); }     },
-      {"palette attribute 16", [](Console& c) { c.setPaletteEntry(16, 0); }},
-      {"palette colour 64",    [](Console& c) { c.setPaletteEntry(0, 64); }},
-      {"palette colour -1",    [](Console& c) { c.setPaletteEntry(0, -1); }},
-      {"row 0",                [](Console& c) { c.moveCursor(0, 1); }      },
-      {"row 26",               [](Console& c) { c.moveCursor(26, 1); }     },
-      {"column 81",            [](Console& c) { c.moveCursor(1, 81); }     },
-      {"column 41 in mode 7",
-       [](Console& c) {
-         c.setScreenMode(7);
-         c.moveCursor(1, 41);
-       }                                                                   },
+      {"setScreenMode(1): no such mode",                      9,
+       [](Console& c) { c.setScreenMode(1); }       },
+      {"setScreenMode(-1): no such mode",                     9,
+       [](Console& c) { c.setScreenMode(-1); }      },
+      {"setForeground(16): attribute out of range",           9,
+       [](Console& c) { c.setForeground(16); }      },
+      {"setForeground(-1): attribute out of range",           9,
+       [](Console& c) { c.setForeground(-1); }      },
+      {"setPaletteEntry(16, 0): attribute out of range",      9,
+       [](Console& c) { c.setPaletteEntry(16, 0); } },
+      {"setPaletteEntry(16, 64): attribute out of range",     9,
+       [](Console& c) { c.setPaletteEntry(16, 64); }},
+      {"setPaletteEntry(0, 64): display colour out of range", 9,
+       [](Console& c) { c.setPaletteEntry(0, 64); } },
+      {"setPaletteEntry(0, -1): display colour out of range", 9,
+       [](Console& c) { c.setPaletteEntry(0, -1); } },
+      {"moveCursor(0, 1): row out of range",                  9,
+       [](Console& c) { c.moveCursor(0, 1); }       },
+      {"moveCursor(26, 1): row out of range",                 9,
+       [](Console& c) { c.moveCursor(26, 1); }      },
+      {"moveCursor(26, 81): row out of range",                9,
+       [](Console& c) { c.moveCursor(26, 81); }     },
+      {"moveCursor(1, 81): column out of range",              9,
+       [](Console& c) { c.moveCursor(1, 81); }      },
+      {"moveCursor(1, 0): column out of range",               9,
+       [](Console& c) { c.moveCursor(1, 0); }       },
+      {"moveCursor(1, 41): column out of range",              7,
+       [](Console& c) { c.moveCursor(1, 41); }      },
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.reason);
     FakeTerminal terminal;
     TerminalHost host(terminal);
     Console console(host);
-    console.setScreenMode(9);
-    EXPECT_THROW(c.call(console), IllegalFunctionCall);
+    console.setScreenMode(c.mode);
+    try {
+      c.call(console);
+      ADD_FAILURE() << "no IllegalFunctionCall";
+    } catch (const IllegalFunctionCall& error) {
+      EXPECT_STREQ(error.what(), "Illegal function call");
+      EXPECT_EQ(error.reason(), c.reason);
+    }
   }
 }
 

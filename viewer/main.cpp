@@ -35,6 +35,9 @@ int main() {
     // The console is destroyed by now, so the terminal is back in its own
     // modes and the message lands on an ordinary line.
     std::fprintf(stderr, "%s\n", error.what());
+    if (!error.reason().empty()) {
+      std::fprintf(stderr, "%s\n", error.reason().c_str());
+    }
     return 1;
   } catch (const console::Interrupted& interrupted) {
     host->leave();

@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <string>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -199,7 +200,9 @@ void restoreHandlers() {
 
 void openWakePipe() {
   int fds[2];
-  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) throw IllegalFunctionCall{};
+  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
+    throw IllegalFunctionCall("no pipe could be made to watch for signals");
+  }
   signalState.wakeRead = fds[0];
   signalState.wakeWrite = fds[1];
 }
@@ -238,18 +241,31 @@ TerminalSession::~TerminalSession() {
 
 void TerminalSession::enter() {
   if (entered_) return;
-  if (!isatty(inputFd) || !isatty(outputFd)) throw IllegalFunctionCall{};
-  if (!readSize(lastSize_) || lastSize_.columns < minimumColumns ||
-      lastSize_.rows < minimumRows) {
-    throw IllegalFunctionCall{};
+  if (!isatty(inputFd)) {
+    throw IllegalFunctionCall("standard input is not a terminal");
   }
-  if (tcgetattr(inputFd, &saved_) != 0) throw IllegalFunctionCall{};
+  if (!isatty(outputFd)) {
+    throw IllegalFunctionCall("standard output is not a terminal");
+  }
+  if (!readSize(lastSize_)) {
+    throw IllegalFunctionCall("the terminal does not tell its size");
+  }
+  if (lastSize_.columns < minimumColumns || lastSize_.rows < minimumRows) {
+    throw IllegalFunctionCall(
+        "the terminal is " + std::to_string(lastSize_.columns) + "x" +
+        std::to_string(lastSize_.rows) + " and at least " +
+        std::to_string(minimumColumns) + "x" + std::to_string(minimumRows) +
+        " is needed");
+  }
+  if (tcgetattr(inputFd, &saved_) != 0) {
+    throw IllegalFunctionCall("the terminal's settings cannot be read");
+  }
   openWakePipe();
   installHandlers();
   entered_ = true;
   if (!enterModes(enterSequence)) {
     leave();
-    throw IllegalFunctionCall{};
+    throw IllegalFunctionCall("the terminal refused raw mode");
   }
 }
 

@@ -83,21 +83,40 @@ wait_for '^\$ ?$'
 t send-keys 'echo status=$?' Enter
 wait_for '^status=0$' && pass "quit after fg"
 
-# A pane too small: refused before anything changes.
-start_pane 70 20
-launch
-wait_for '^Illegal function call$' && pass "too small: Illegal function call"
-expect_status 1 "too small"
-expect_settings_restored "too small"
+# A pane too small: refused before anything changes, with the size it has
+# and the size it needs on the line after the message.
+for size in "70 20" "79 30" "100 23"; do
+  read -r columns rows <<< "$size"
+  start_pane "$columns" "$rows"
+  launch
+  wait_for '^Illegal function call$' &&
+    wait_for "^the terminal is ${columns}x${rows} and at least 80x24 is needed\$" &&
+    pass "${columns}x${rows}: Illegal function call, and why"
+  expect_status 1 "${columns}x${rows}"
+  expect_settings_restored "${columns}x${rows}"
+done
 
-# No terminal at all.
+# No terminal on one side: the same message, the side named, nothing on
+# standard output.
+expect_refusal() {
+  local what=$1 status=$2 reason=$3
+  if [ "$status" = 1 ] &&
+      [ "$(cat "$WORK/stderr")" = $'Illegal function call\n'"$reason" ] &&
+      [ ! -s "$WORK/stdout" ]; then
+    pass "$what: status 1, Illegal function call, $reason"
+  else
+    fail "$what: status $status, stderr '$(cat "$WORK/stderr")'," \
+      "$(wc -c < "$WORK/stdout") bytes on stdout"
+  fi
+}
 status=0
-output=$("$BIN" < /dev/null 2>&1 > "$WORK/stdout") || status=$?
-if [ "$status" = 1 ] && [ "$output" = "Illegal function call" ] &&
-    [ ! -s "$WORK/stdout" ]; then
-  pass "no terminal: Illegal function call, status 1, nothing written"
-else
-  fail "no terminal: status $status, stderr '$output'"
-fi
+"$BIN" < /dev/null > "$WORK/stdout" 2> "$WORK/stderr" || status=$?
+expect_refusal "input from /dev/null" "$status" \
+  "standard input is not a terminal"
+
+start_pane 80 25
+t send-keys "$BIN > $WORK/stdout 2> $WORK/stderr; echo \$? > $WORK/status" Enter
+expect_refusal "output to a file" "$(exit_status)" \
+  "standard output is not a terminal"
 
 finish

@@ -34,9 +34,10 @@ class FakeTerminal : public Terminal {
   }
 
   void enter() override {
-    if (!isTerminal || terminalSize.columns < minimumColumns ||
+    if (!isTerminal) throw IllegalFunctionCall("no terminal");
+    if (terminalSize.columns < minimumColumns ||
         terminalSize.rows < minimumRows) {
-      throw IllegalFunctionCall{};
+      throw IllegalFunctionCall("too small");
     }
     entered = true;
     ++enterCount;
