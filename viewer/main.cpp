@@ -3,8 +3,11 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "console/console.hpp"
+#include "viewer/command_line.hpp"
 #include "viewer/viewer_main.hpp"
 
 namespace {
@@ -26,7 +29,17 @@ int dieOf(int signal) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
+  // argv[0] is the program's name, when there is one.
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0),
+                                                argv + argc);
+  const viewer::CommandLineAnswer answer = viewer::answerCommandLine(arguments);
+  if (!answer.runViewer) {
+    std::fputs(answer.standardOutput.c_str(), stdout);
+    std::fputs(answer.standardError.c_str(), stderr);
+    return answer.exitStatus;
+  }
+
   const std::unique_ptr<console::Host> host = console::processHost();
   try {
     console::Console console(*host);

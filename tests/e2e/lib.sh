@@ -44,7 +44,7 @@ start_pane() {
   # records the settings around it and its exit status.
   cat > "$WORK/run" <<RUN
 stty -g > "$WORK/before"
-bash -c 'echo \$\$ > "$WORK/pid"; exec "$BIN"'
+bash -c 'echo \$\$ > "$WORK/pid"; exec "$BIN" "\$@"' zelvorand "\$@"
 echo \$? > "$WORK/status"
 stty -g > "$WORK/after"
 RUN
@@ -87,8 +87,9 @@ wait_for_file() {
 
 viewer_pid() { cat "$WORK/pid"; }
 
+# Runs the viewer, with these arguments if any, under the recording script.
 launch() {
-  t send-keys "bash $WORK/run" Enter
+  t send-keys "bash $WORK/run $*" Enter
   wait_for_file "$WORK/pid"
 }
 
