@@ -1,0 +1,82 @@
+#pragma once
+// The questions put to the terminal at start, and its answers read out of
+// what it sends: the replies set apart, everything typed kept in order.
+// Pure: the caller writes the questions, feeds the bytes and keeps time.
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/terminal/key_decoder.hpp"
+
+namespace console {
+
+// Written in one go right after the alternate screen is entered, so that
+// whatever a terminal fails to parse lands where the first frame paints.
+// Replies come in the order asked, and every terminal answers the primary
+// device attributes, which therefore come last: their answer means all
+// the others that are coming have come.
+inline constexpr std::string_view probeQuery =
+    "\x1b[>0q"          // XTVERSION: the terminal's name and version
+    "\x1b[>c"           // secondary device attributes: its kind
+    "\x1b[?2026$p"      // DECRQM: has it synchronized output?
+    "\x1b[?u"           // kitty keyboard flags: has it the protocol?
+    "\x1b[48;2;1;2;3m"  // a 24-bit background, read back with DECRQSS:
+    "\x1bP$qm\x1b\\"    // did it keep the colour or round it?
+    "\x1b[m"
+    "\x1b[5n"  // device status: the Linux console answers, st does not
+    "\x1b[c";  // primary device attributes
+
+// How long to wait for the answer to the last question before starting
+// without it. Every terminal known answers within one round trip; this
+// covers round trips up to a second (an ssh link across the world is a few
+// hundred milliseconds, a satellite link about 600), and a terminal that
+// answers nothing costs one second, once.
+inline constexpr auto probeTimeout = std::chrono::seconds(1);
+
+// What the terminal answered, question by question; nothing for a
+// question it ignored.
+struct TerminalReplies {
+  std::optional<std::vector<int>> primary;    // DA1 parameters
+  std::optional<std::vector<int>> secondary;  // DA2 parameters
+  std::optional<std::string> version;         // XTVERSION text
+  std::map<int, int> modes;                   // DECRPM: mode -> state
+  std::optional<int> keyboardFlags;           // kitty keyboard flags
+  // DECRQSS for SGR, when the terminal took the request: the attributes
+  // it reports, as in "0;48:2::1:2:3" (without the final m).
+  std::optional<std::string> graphicRendition;
+  bool statusReported = false;  // DSR
+  friend bool operator==(const TerminalReplies&,
+                         const TerminalReplies&) = default;
+};
+
+// Sorts what arrives while the probe is out: a reply is recorded and
+// dropped, anything else (keys typed meanwhile) is kept, undecoded and in
+// order, for the key decoder. An item is cut out the way the key decoder
+// cuts it, so that the bytes kept decode as they would have decoded
+// without the replies among them.
+class ProbeReader {
+ public:
+  void take(std::string_view bytes);
+
+  // The primary device attributes have come: the probe is over. What
+  // arrives after them is typed, and kept whole.
+  bool answered() const { return answered_; }
+  const TerminalReplies& replies() const { return replies_; }
+
+  // The bytes that are not replies, in order, an unfinished sequence at
+  // the end included; taken, they are gone from here.
+  std::string takeTyped();
+
+ private:
+  std::string pending_;  // not yet decided
+  std::string typed_;
+  CutItem skipping_ = CutItem::none;
+  TerminalReplies replies_;
+  bool answered_ = false;
+};
+
+}  // namespace console
