@@ -3,6 +3,7 @@
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
+WEB_DIR ?= build-web
 CMAKE ?= cmake
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
@@ -13,12 +14,21 @@ VIEWER_FUZZ_RUNS ?= 4000
 SOURCES = $(shell git ls-files '*.cpp' '*.hpp' 2>/dev/null)
 
 .PHONY: all build run test bench install package check-format lint \
-        test-sanitize fuzz clean configure
+        test-sanitize fuzz clean configure web test-browser bench-web
 
 all: build
 
+# The page, when emscripten is installed: its browser tests join the rest.
+EMCMAKE := $(shell command -v emcmake 2>/dev/null)
+PAGE = $(CURDIR)/$(WEB_DIR)/zelvorand.html
+ifneq ($(EMCMAKE),)
+PAGE_OPTION = -DZELVORAND_PAGE=$(PAGE)
+PAGE_TARGET = web
+endif
+
 configure:
-	@$(CMAKE) -S . -B $(BUILD_DIR) -DZELVORAND_WERROR=ON > /dev/null
+	@$(CMAKE) -S . -B $(BUILD_DIR) -DZELVORAND_WERROR=ON $(PAGE_OPTION) \
+	  > /dev/null
 
 build: configure
 	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS)
@@ -26,8 +36,24 @@ build: configure
 run: build
 	./$(BUILD_DIR)/zelvorand
 
-test: build
+test: build $(PAGE_TARGET)
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The viewer as one HTML page, $(WEB_DIR)/zelvorand.html, with Debian's
+# emscripten. Its node may not be Debian's own, so emcc is shown where
+# Debian keeps the JavaScript modules it needs.
+web:
+	@command -v emcmake > /dev/null || \
+	  { echo "make web needs emscripten: scripts/install-prerequisites"; exit 1; }
+	@NODE_PATH=/usr/share/nodejs emcmake $(CMAKE) -S . -B $(WEB_DIR) \
+	  -DCMAKE_BUILD_TYPE=Release -DZELVORAND_TESTS=OFF \
+	  -DZELVORAND_WERROR=ON > /dev/null
+	NODE_PATH=/usr/share/nodejs $(CMAKE) --build $(WEB_DIR) -j $(JOBS) \
+	  --target zelvorand_page
+
+# Only the tests in a real browser; fails where there are none to run.
+test-browser: build web
+	cd $(BUILD_DIR) && ctest --output-on-failure -L browser --no-tests=error
 
 install: build
 	$(CMAKE) --install $(BUILD_DIR) --prefix $(PREFIX)
@@ -73,4 +99,4 @@ fuzz:
 	  -malloc_limit_mb=256 -rss_limit_mb=1024 -seed=1 -print_final_stats=1
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(WEB_DIR)
