@@ -118,7 +118,8 @@ TEST(Raster, ACellIsItsGlyphInItsColourOnBlack) {
     if (screen.showsCursor()) screen.moveCursor({1, 80});
     const Raster raster = rasterOf(screen);
     const int cellHeight = cellSizeOf(c.mode).height;
-    const Rgb colour = displayColourRgb(defaultPalette()[c.attribute]);
+    const Rgb colour = displayColourRgb(
+        defaultPalette()[static_cast<std::size_t>(c.attribute)]);
     const std::set<Pixel> lit = glyphPixels(cellHeight, c.code, c.cell);
     ASSERT_FALSE(lit.empty());
     std::set<Pixel> cursor;

@@ -159,7 +159,9 @@ class Page(unittest.TestCase):
         self.assertIn("ended", self.browser.evaluate(
             "document.getElementById('ended').textContent"))
         # The cleared text screen, under the message.
-        self.assertEqual(self.canvas_pixels(), read_ppm(reference / "end.ppm").rgb)
+        self.assertTrue(
+            self.canvas_pixels() == read_ppm(reference / "end.ppm").rgb,
+            "the canvas is not the screen the viewer ended on")
         # Keys go to the browser again once the viewer has ended.
         prevented = self.browser.evaluate("probe.prevented.length")
         self.browser.key(**DOWN)
