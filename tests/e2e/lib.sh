@@ -99,17 +99,22 @@ launch_viewer() {
   wait_for 'Lines  1 - 18'
 }
 
-exit_status() {
-  wait_for_file "$WORK/status" && cat "$WORK/status"
+# Waits until the run has ended and puts its exit status in $run_status.
+# Call it as a command, never inside $( ): a failure counted in a
+# subshell is lost with it, and the check could never fail.
+wait_for_exit() {
+  run_status=
+  wait_for_file "$WORK/status" || return 1
+  run_status=$(cat "$WORK/status")
 }
 
 expect_status() {
-  local expected=$1 what=$2 actual
-  actual=$(exit_status) || return 0
-  if [ "$actual" = "$expected" ]; then
-    pass "$what: exit status $actual"
+  local expected=$1 what=$2
+  wait_for_exit || return 0
+  if [ "$run_status" = "$expected" ]; then
+    pass "$what: exit status $run_status"
   else
-    fail "$what: exit status $actual, expected $expected"
+    fail "$what: exit status $run_status, expected $expected"
   fi
 }
 

@@ -116,7 +116,8 @@ expect_refusal "input from /dev/null" "$status" \
 
 start_pane 80 25
 t send-keys "$BIN > $WORK/stdout 2> $WORK/stderr; echo \$? > $WORK/status" Enter
-expect_refusal "output to a file" "$(exit_status)" \
-  "standard output is not a terminal"
+wait_for_exit &&
+  expect_refusal "output to a file" "$run_status" \
+    "standard output is not a terminal"
 
 finish
