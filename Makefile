@@ -68,6 +68,10 @@ bench: build
 	./$(BUILD_DIR)/bench/zelvorand_bench --viewer ./$(BUILD_DIR)/zelvorand \
 	  --document-tool ./$(BUILD_DIR)/bench/print_document
 
+# The page in headless chromium: its size, load to first frame, each key.
+bench-web: web
+	python3 bench/page_bench.py --page $(PAGE)
+
 check-format:
 	clang-format --dry-run --Werror $(SOURCES)
 
