@@ -71,15 +71,7 @@ PcCode pcCode(const KeyEvent& event) {
   if (event.key == Key::character) {
     return characterCode(event.character, event.modifiers);
   }
-  for (const NamedKey& k : namedKeys) {
-    if (k.key != event.key) continue;
-    const unsigned m = event.modifiers;
-    return (m & alt) != 0     ? k.alted
-           : (m & ctrl) != 0  ? k.control
-           : (m & shift) != 0 ? k.shifted
-                              : k.plain;
-  }
-  return noCode;
+  return namedKeyCode(event.key, event.modifiers);
 }
 
 template <typename Table, typename Value>
@@ -401,11 +393,6 @@ Item parseItem(std::string_view bytes, const KeyDecoderSettings& settings,
   }
   if (first < 0x80) return done(1, typed(first));
   return parseUtf8(bytes);
-}
-
-std::string pcText(PcCode code) {
-  if (code < 0x100) return std::string(1, static_cast<char>(code));
-  return {'\0', static_cast<char>(code - 0x100)};
 }
 
 // What an item unfinished at the bound is, to skip the rest of it.

@@ -1,56 +1,15 @@
 #pragma once
 // The key decoder's vocabularies: which key each terminal sequence names,
-// and which PC code each key gives with Shift, Ctrl or Alt. Included only by
-// key_decoder.cpp; a row per fact, so that adding a dialect is adding rows.
+// and what a PC makes of the characters typed with Shift, Ctrl or Alt.
+// Included only by key_decoder.cpp; a row per fact, so that adding a
+// dialect is adding rows.
 
-#include <cstdint>
 #include <string_view>
 #include <utility>
 
+#include "console/pc_keyboard.hpp"
+
 namespace console::keys {
-
-// A PC result: 0 is "no code", 1-255 an ordinary character code, and
-// 0x100 + n the extended code 0,n.
-using PcCode = int;
-inline constexpr PcCode noCode = 0;
-constexpr PcCode ext(int scanCode) {
-  return 0x100 + scanCode;
-}
-
-enum Modifier : unsigned { shift = 1, alt = 2, ctrl = 4 };
-
-enum class Key : std::uint8_t {
-  none,
-  character,
-  up,
-  down,
-  right,
-  left,
-  home,
-  end,
-  pageUp,
-  pageDown,
-  insert,
-  del,
-  begin,
-  f1,
-  f2,
-  f3,
-  f4,
-  f5,
-  f6,
-  f7,
-  f8,
-  f9,
-  f10,
-  f11,
-  f12,
-  tab,
-  enter,
-  escape,
-  backspace,
-  printScreen
-};
 
 // A key as the terminal named it. A `shiftOnly` key gives nothing once Ctrl
 // or Alt is added: rxvt's F13-F20 (which stand for Shift+F3-F10) and the
@@ -79,71 +38,6 @@ constexpr KeyEvent typed(char32_t c, unsigned modifiers = 0) {
 }
 
 // ---------------------------------------------------------------- PC side
-
-// The PC's code for each named key, by the modifier that wins: Alt, else
-// Ctrl, else Shift. Shift leaves the grey cursor block alone.
-struct NamedKey {
-  Key key;
-  PcCode plain, shifted, control, alted;
-};
-inline constexpr NamedKey namedKeys[] = {
-    {Key::up,          ext(72),  ext(72),  noCode,   noCode  },
-    {Key::down,        ext(80),  ext(80),  noCode,   noCode  },
-    {Key::right,       ext(77),  ext(77),  ext(116), noCode  },
-    {Key::left,        ext(75),  ext(75),  ext(115), noCode  },
-    {Key::home,        ext(71),  ext(71),  ext(119), noCode  },
-    {Key::end,         ext(79),  ext(79),  ext(117), noCode  },
-    {Key::pageUp,      ext(73),  ext(73),  ext(132), noCode  },
-    {Key::pageDown,    ext(81),  ext(81),  ext(118), noCode  },
-    {Key::insert,      ext(82),  ext(82),  noCode,   noCode  },
-    {Key::del,         ext(83),  ext(83),  noCode,   noCode  },
-    {Key::begin,       noCode,   '5',      noCode,   noCode  },
-    {Key::f1,          ext(59),  ext(84),  ext(94),  ext(104)},
-    {Key::f2,          ext(60),  ext(85),  ext(95),  ext(105)},
-    {Key::f3,          ext(61),  ext(86),  ext(96),  ext(106)},
-    {Key::f4,          ext(62),  ext(87),  ext(97),  ext(107)},
-    {Key::f5,          ext(63),  ext(88),  ext(98),  ext(108)},
-    {Key::f6,          ext(64),  ext(89),  ext(99),  ext(109)},
-    {Key::f7,          ext(65),  ext(90),  ext(100), ext(110)},
-    {Key::f8,          ext(66),  ext(91),  ext(101), ext(111)},
-    {Key::f9,          ext(67),  ext(92),  ext(102), ext(112)},
-    {Key::f10,         ext(68),  ext(93),  ext(103), ext(113)},
-    {Key::f11,         ext(133), ext(135), ext(137), ext(139)},
-    {Key::f12,         ext(134), ext(136), ext(138), ext(140)},
-    {Key::tab,         '\t',     ext(15),  noCode,   noCode  },
-    {Key::enter,       '\r',     '\r',     '\n',     noCode  },
-    {Key::escape,      0x1B,     0x1B,     0x1B,     noCode  },
-    {Key::backspace,   '\b',     '\b',     0x7F,     noCode  },
-    {Key::printScreen, noCode,   noCode,   ext(114), noCode  },
-};
-
-// The extended codes a PC program can be handed.
-constexpr bool isDelivered(PcCode code) {
-  constexpr int ranges[][2] = {
-      {3,  3  },
-      {15, 25 },
-      {30, 38 },
-      {44, 50 },
-      {59, 68 },
-      {71, 73 },
-      {75, 75 },
-      {77, 77 },
-      {79, 140}
-  };
-  if (code < 0x100) return true;
-  for (const auto& range : ranges) {
-    if (code - 0x100 >= range[0] && code - 0x100 <= range[1]) return true;
-  }
-  return false;
-}
-static_assert([] {
-  for (const NamedKey& k : namedKeys) {
-    for (PcCode c : {k.plain, k.shifted, k.control, k.alted}) {
-      if (!isDelivered(c)) return false;
-    }
-  }
-  return true;
-}());
 
 // Alt with a letter gives the scan code of its key: the rows of a PC
 // keyboard are numbered left to right.
