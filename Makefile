@@ -4,6 +4,7 @@ BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
 WEB_DIR ?= build-web
+WINDOWS_DIR ?= build-windows
 CMAKE ?= cmake
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
@@ -13,8 +14,15 @@ VIEWER_FUZZ_RUNS ?= 4000
 
 SOURCES = $(shell git ls-files '*.cpp' '*.hpp' 2>/dev/null)
 
+# The Windows build needs Debian's MinGW-w64 (posix threads); its tests
+# need wine too. `make test` runs them where both are installed.
+WINDOWS_CXX = x86_64-w64-mingw32-g++-posix
+HAVE_WINDOWS_TESTS := $(shell command -v $(WINDOWS_CXX) > /dev/null && \
+  command -v wine > /dev/null && echo yes)
+
 .PHONY: all build run test bench install package check-format lint \
-        test-sanitize fuzz clean configure web test-browser bench-web
+        test-sanitize fuzz clean configure web test-browser bench-web \
+        windows test-windows
 
 all: build
 
@@ -38,6 +46,21 @@ run: build
 
 test: build $(PAGE_TARGET)
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+ifeq ($(HAVE_WINDOWS_TESTS),yes)
+	$(MAKE) test-windows
+endif
+
+# zelvorand.exe for 64-bit Windows, one self-contained file, cross-built
+# with MinGW-w64 in $(WINDOWS_DIR).
+windows:
+	@$(CMAKE) -S . -B $(WINDOWS_DIR) \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DZELVORAND_WERROR=ON > /dev/null
+	$(CMAKE) --build $(WINDOWS_DIR) -j $(JOBS)
+
+# The unit tests and end-to-end tests of the Windows build, under wine.
+test-windows: windows
+	cd $(WINDOWS_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # The viewer as one HTML page, $(WEB_DIR)/zelvorand.html, with Debian's
 # emscripten. Its node may not be Debian's own, so emcc is shown where
@@ -103,4 +126,4 @@ fuzz:
 	  -malloc_limit_mb=256 -rss_limit_mb=1024 -seed=1 -print_final_stats=1
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(WEB_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(WEB_DIR) $(WINDOWS_DIR)

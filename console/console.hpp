@@ -17,6 +17,11 @@ namespace console {
 // Where this process shows its console: the terminal it runs in, or the
 // display of the build's own host. Each build links exactly one.
 std::unique_ptr<Host> processHost();
+// The end of a process that Interrupted stopped, its display given back by
+// then: where the platform has signals it dies of this one, as its parent
+// expects; the status to exit with is returned otherwise. Defined by the
+// same host as processHost.
+int endAfterSignal(int signal);
 
 class Console {
  public:

@@ -1,6 +1,5 @@
 // The zelvorand program: the viewer on the process's own display.
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -14,18 +13,6 @@ namespace {
 
 // The exit status when the terminal went away under the program.
 constexpr int terminalLostStatus = 2;
-
-// Die of the signal that asked us to stop, as the parent expects; the
-// terminal has been given back by then.
-int dieOf(int signal) {
-  std::signal(signal, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  std::raise(signal);
-  return 128 + signal;
-}
 
 }  // namespace
 
@@ -54,7 +41,7 @@ int main(int argc, char* argv[]) {
     return 1;
   } catch (const console::Interrupted& interrupted) {
     host->leave();
-    return dieOf(interrupted.signal);
+    return console::endAfterSignal(interrupted.signal);
   } catch (const console::TerminalLost&) {
     host->leave();
     return terminalLostStatus;

@@ -125,4 +125,10 @@ std::unique_ptr<Host> processHost() {
   return std::make_unique<PageHost>();
 }
 
+// The page ends a session with TerminalLost or not at all, never with
+// Interrupted.
+int endAfterSignal(int signal) {
+  return 128 + signal;
+}
+
 }  // namespace console

@@ -1,6 +1,7 @@
 // The console of a program run in a terminal: the terminal host on the
 // process's own terminal session.
 
+#include <csignal>
 #include <memory>
 
 #include "console/console.hpp"
@@ -28,6 +29,16 @@ class ProcessTerminalHost final : public Host {
 
 std::unique_ptr<Host> processHost() {
   return std::make_unique<ProcessTerminalHost>();
+}
+
+int endAfterSignal(int signal) {
+  std::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  std::raise(signal);
+  return 128 + signal;
 }
 
 }  // namespace console

@@ -1,0 +1,167 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "console/windows/key_events.hpp"
+
+namespace console {
+namespace {
+
+std::string extended(int scanCode) {  // the two-character code of pollKey
+  return {'\0', static_cast<char>(scanCode)};
+}
+std::string ordinary(int code) {
+  return std::string(1, static_cast<char>(code));
+}
+const std::string noKey;
+
+using namespace controlKey;
+constexpr std::uint32_t none = 0;
+constexpr std::uint32_t altGr = rightAlt | leftCtrl;  // as Windows reports it
+
+ConsoleKeyEvent press(std::uint16_t scanCode, char16_t character,
+                      std::uint32_t state) {
+  return {true, scanCode, character, state};
+}
+ConsoleKeyEvent release(std::uint16_t scanCode, char16_t character,
+                        std::uint32_t state) {
+  return {false, scanCode, character, state};
+}
+
+struct KeyCase {
+  const char* name;
+  ConsoleKeyEvent event;
+  std::string key;  // what pollKey returns for it; noKey for nothing
+};
+
+// Typed keys: the character Windows typed, in code page 437.
+const KeyCase typedKeys[] = {
+    {"q",                                   press(16,   u'q',      none),           "q"          },
+    {"Shift+q",                             press(16,   u'Q',      shift),          "Q"          },
+    {"q with Caps Lock and Num Lock",       press(16,   u'Q',      0x80 | numLock), "Q"          },
+    {"Ctrl+C is a key",                     press(46,   0x03,      leftCtrl),       ordinary(3)  },
+    {"Ctrl+A, right Ctrl",                  press(30,   0x01,      rightCtrl),      ordinary(1)  },
+    {"Ctrl+[",                              press(26,   0x1b,      leftCtrl),       ordinary(27) },
+    {"Enter",                               press(28,   u'\r',     none),           "\r"         },
+    {"keypad Enter",                        press(28,   u'\r',     enhancedKey),    "\r"         },
+    {"Ctrl+Enter",                          press(28,   u'\n',     leftCtrl),       "\n"         },
+    {"Tab",                                 press(15,   u'\t',     none),           "\t"         },
+    {"Backspace",                           press(14,   u'\b',     none),           "\b"         },
+    {"Ctrl+Backspace",                      press(14,   0x7f,      leftCtrl),       ordinary(127)},
+    {"Esc",                                 press(1,    0x1b,      none),           ordinary(27) },
+    {"Esc with no character (wine)",        press(1,    0,         none),           ordinary(27) },
+    {"Space",                               press(57,   u' ',      none),           " "          },
+    {"keypad 8, Num Lock on",               press(72,   u'8',      numLock),        "8"          },
+    {"keypad .",                            press(83,   u'.',      numLock),        "."          },
+    {"keypad *",                            press(55,   u'*',      none),           "*"          },
+    {"keypad /",                            press(53,   u'/',      enhancedKey),    "/"          },
+    {"e acute, no scan code (wine)",        press(0,    u'\u00e9', none),           "\x82"       },
+    {"double horizontal line",              press(0,    u'\u2550', none),           "\xcd"       },
+    {"AltGr+q typing @",                    press(16,   u'@',      altGr),          "@"          },
+    {"AltGr+e typing e acute",              press(18,   u'\u00e9', altGr),          "\x82"       },
+    {"Alt+keypad digits, on Alt's release", release(56, u'\u00e9', none),
+     "\x82"                                                                                      },
+};
+
+// Extended keys: the PC's code for the key at that scan code under the
+// modifier that wins (Alt, then Ctrl, then Shift).
+const KeyCase extendedKeys[] = {
+    {"Down",                             press(80, 0,     enhancedKey),             extended(80) },
+    {"keypad Down, Num Lock off",        press(80, 0,     none),                    extended(80) },
+    {"keypad Down, Shift over Num Lock", press(80, 0,     shift | numLock),
+     extended(80)                                                                                },
+    {"Up",                               press(72, 0,     enhancedKey),             extended(72) },
+    {"Shift+Up",                         press(72, 0,     shift | enhancedKey),     extended(72) },
+    {"PgDn",                             press(81, 0,     enhancedKey),             extended(81) },
+    {"Home",                             press(71, 0,     enhancedKey),             extended(71) },
+    {"Insert",                           press(82, 0,     enhancedKey),             extended(82) },
+    {"Delete",                           press(83, 0,     enhancedKey),             extended(83) },
+    {"Ctrl+End",                         press(79, 0,     leftCtrl),                extended(117)},
+    {"Ctrl+End, right Ctrl",             press(79, 0,     rightCtrl | enhancedKey),
+     extended(117)                                                                               },
+    {"Ctrl+PgUp",                        press(73, 0,     leftCtrl),                extended(132)},
+    {"Ctrl+Right",                       press(77, 0,     leftCtrl),                extended(116)},
+    {"F1",                               press(59, 0,     none),                    extended(59) },
+    {"F10",                              press(68, 0,     none),                    extended(68) },
+    {"Shift+F2",                         press(60, 0,     shift),                   extended(85) },
+    {"Ctrl+F7",                          press(65, 0,     leftCtrl),                extended(100)},
+    {"Ctrl+F8",                          press(66, 0,     leftCtrl),                extended(101)},
+    {"Ctrl+Shift+F1: Ctrl wins",         press(59, 0,     leftCtrl | shift),        extended(94) },
+    {"Alt+F1",                           press(59, 0,     leftAlt),                 extended(104)},
+    {"Alt+F9",                           press(67, 0,     leftAlt),                 extended(112)},
+    {"Alt+F10, right Alt",               press(68, 0,     rightAlt),                extended(113)},
+    {"Ctrl+Alt+F1: Alt wins",            press(59, 0,     leftAlt | leftCtrl),      extended(104)},
+    {"F11",                              press(87, 0,     none),                    extended(133)},
+    {"Shift+F12",                        press(88, 0,     shift),                   extended(136)},
+    {"Alt+F12",                          press(88, 0,     leftAlt),                 extended(140)},
+    {"Shift+Tab",                        press(15, u'\t', shift),                   extended(15) },
+    {"Alt+q",                            press(16, u'q',  leftAlt),                 extended(16) },
+    {"Alt+Shift+q",                      press(16, u'Q',  leftAlt | shift),         extended(16) },
+    {"Ctrl+Alt+q, no AltGr character",   press(16, 0,     leftAlt | leftCtrl),
+     extended(16)                                                                                },
+    {"Alt+a",                            press(30, u'a',  leftAlt),                 extended(30) },
+    {"Alt+m",                            press(50, u'm',  leftAlt),                 extended(50) },
+    {"Alt+1",                            press(2,  u'1',  leftAlt),                 extended(120)},
+    {"Alt+=",                            press(13, u'=',  leftAlt),                 extended(131)},
+    {"Alt+Space",                        press(57, u' ',  leftAlt),                 " "          },
+    {"Ctrl+2",                           press(3,  0,     leftCtrl),                extended(3)  },
+    {"Ctrl+Shift+2 (wine's Ctrl+@)",     press(3,  0,     leftCtrl | shift),
+     extended(3)                                                                                 },
+    {"Ctrl+6",                           press(7,  0,     leftCtrl),                ordinary(30) },
+    {"Ctrl+-",                           press(12, 0,     leftCtrl),                ordinary(31) },
+    {"Ctrl+PrtSc",                       press(55, 0,     leftCtrl | enhancedKey),  extended(114)},
+};
+
+// Nothing: releases, modifiers alone, keys a PC program is never handed.
+const KeyCase noKeys[] = {
+    {"release of q",                    release(16, u'q',      none),                    noKey},
+    {"release of Down",                 release(80, 0,         enhancedKey),             noKey},
+    {"release of Alt after Alt+q",      release(56, 0,         none),                    noKey},
+    {"Shift alone",                     press(42,   0,         shift),                   noKey},
+    {"right Shift alone",               press(54,   0,         shift),                   noKey},
+    {"Ctrl alone",                      press(29,   0,         leftCtrl),                noKey},
+    {"right Ctrl alone",                press(29,   0,         rightCtrl | enhancedKey), noKey},
+    {"Alt alone",                       press(56,   0,         leftAlt),                 noKey},
+    {"Shift pressed while Alt is down", press(42,   0,         leftAlt | shift),         noKey},
+    {"Caps Lock",                       press(58,   0,         none),                    noKey},
+    {"Num Lock",                        press(69,   0,         enhancedKey),             noKey},
+    {"Windows key",                     press(91,   0,         enhancedKey),             noKey},
+    {"Ctrl+Break",                      press(70,   0,         leftCtrl | enhancedKey),  noKey},
+    {"an unknown key (wine)",           press(0,    0,         none),                    noKey},
+    {"keypad 5, Num Lock off",          press(76,   0,         none),                    noKey},
+    {"PrtSc",                           press(55,   0,         enhancedKey),             noKey},
+    {"Ctrl+Up: code 141 is not handed", press(72,   0,         leftCtrl),                noKey},
+    {"Alt+Down",                        press(80,   0,         leftAlt | enhancedKey),   noKey},
+    {"Alt+Enter",                       press(28,   u'\r',     leftAlt),                 noKey},
+    {"Alt+Esc",                         press(1,    0x1b,      leftAlt),                 noKey},
+    {"Ctrl+Tab",                        press(15,   u'\t',     leftCtrl),                noKey},
+    {"Alt+[: code 26 is not handed",    press(26,   u'[',      leftAlt),                 noKey},
+    {"Alt with a character of no key",  press(0,    u'\u00e9', leftAlt),                 noKey},
+    {"Alt+keypad 1 while composing",    press(79,   0,         leftAlt),                 noKey},
+    {"Ctrl+1",                          press(2,    0,         leftCtrl),                noKey},
+    {"euro sign, not in code page 437", press(0,    u'\u20ac', none),                    noKey},
+    {"smiley glyph of code 1 typed",    press(0,    u'\u263a', none),                    noKey},
+    {"half of a surrogate pair",        press(0,    0xd83d,    none),                    noKey},
+};
+
+void expectKeys(const KeyCase* first, const KeyCase* last) {
+  for (const KeyCase* c = first; c != last; ++c) {
+    SCOPED_TRACE(c->name);
+    EXPECT_EQ(pcKeyOf(c->event), c->key);
+  }
+}
+
+TEST(WindowsKeyEvents, TypedKeysGiveTheirCodePage437Character) {
+  expectKeys(std::begin(typedKeys), std::end(typedKeys));
+}
+
+TEST(WindowsKeyEvents, ExtendedKeysGiveThePcCodeOfTheirScanCode) {
+  expectKeys(std::begin(extendedKeys), std::end(extendedKeys));
+}
+
+TEST(WindowsKeyEvents, ReleasesModifiersAndUndeliveredCodesGiveNothing) {
+  expectKeys(std::begin(noKeys), std::end(noKeys));
+}
+
+}  // namespace
+}  // namespace console
