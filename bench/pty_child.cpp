@@ -1,5 +1,6 @@
 #include "bench/pty_child.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <fstream>
@@ -128,8 +129,24 @@ PtyChild::Taken PtyChild::takeOutput(Clock::time_point deadline, Burst& burst) {
   }
   burst.bytes += static_cast<std::size_t>(n);
   burst.lastByte = Clock::now();
-  sink_({buffer.data(), static_cast<std::size_t>(n)});
+  const std::string_view output(buffer.data(), static_cast<std::size_t>(n));
+  answerQueries(output);
+  sink_(output);
   return Taken::output;
+}
+
+void PtyChild::answerQueries(std::string_view output) {
+  constexpr std::string_view query = "\x1b[c";
+  constexpr std::string_view answer = "\x1b[?62;22c";  // a VT220 with colour
+  // A query cut between two reads is found in the tail of the last one.
+  const std::string text = outputTail_ + std::string(output);
+  for (std::size_t at = text.find(query); at != std::string::npos;
+       at = text.find(query, at + query.size())) {
+    [[maybe_unused]] const ssize_t n =
+        ::write(master_, answer.data(), answer.size());
+  }
+  outputTail_ =
+      text.substr(text.size() - std::min(text.size(), query.size() - 1));
 }
 
 Burst PtyChild::write(std::string_view bytes) {

@@ -49,6 +49,8 @@ struct ChildSetup {
   int rows = 25;
 };
 
+// Like any terminal, the pty answers the primary device attributes (DA1,
+// `CSI c`), at once; it answers nothing else.
 class PtyChild {
  public:
   using OutputSink = std::function<void(std::string_view)>;
@@ -83,6 +85,7 @@ class PtyChild {
  private:
   enum class Taken { output, timedOut, ended };
   Taken takeOutput(Clock::time_point deadline, Burst& burst);
+  void answerQueries(std::string_view output);
 
   OutputSink sink_;
   int master_ = -1;
@@ -90,6 +93,7 @@ class PtyChild {
   bool reaped_ = false;
   bool outputEnded_ = false;
   Clock::time_point startedAt_{};
+  std::string outputTail_;  // the end of the last read, for a cut query
 };
 
 }  // namespace bench

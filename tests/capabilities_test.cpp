@@ -136,5 +136,31 @@ TEST(Capabilities, KittyKeyboardOnlyWhereItsQueryWasAnswered) {
       hasKittyKeyboard(repliesTo("\x1bP>|kitty(0.26.5)\x1b\\\x1b[?62;c")));
 }
 
+struct SequenceCase {
+  const char* name;
+  Capabilities capabilities;
+  std::string start;
+  std::string exit;
+};
+
+// What is pushed is popped, and only the Linux console hears ESC ] R,
+// which elsewhere would open a string that swallows what follows.
+const SequenceCase sequenceCases[] = {
+    {"the full picture",                 {},                           "",         ""       },
+    {"kitty keyboard",                   {.kittyKeyboard = true},      "\x1b[>1u", "\x1b[<u"},
+    {"synchronized output adds nothing", {.synchronizedOutput = true}, "",         ""       },
+    {"the Linux console",
+     {.colours = ColourDepth::indexed16, .consolePalette = true},
+     "",                                                                           "\x1b]R" },
+};
+
+TEST(Capabilities, WhatTheyAddOnTheWayInAndOut) {
+  for (const SequenceCase& c : sequenceCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(startSequence(c.capabilities), c.start);
+    EXPECT_EQ(exitSequence(c.capabilities), c.exit);
+  }
+}
+
 }  // namespace
 }  // namespace console

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/terminal/console_palette.hpp"
+
 namespace console {
 
 namespace {
@@ -106,6 +108,19 @@ bool hasKittyKeyboard(const TerminalReplies& replies) {
 Capabilities capabilitiesOf(const TerminalReplies& replies) {
   return {colourDepthOf(replies), isLinuxConsole(replies),
           hasSynchronizedOutput(replies), hasKittyKeyboard(replies)};
+}
+
+std::string startSequence(const Capabilities& capabilities) {
+  // Disambiguate Esc and Alt: an Esc needs no waiting. The flags belong to
+  // the alternate screen's own stack.
+  return capabilities.kittyKeyboard ? "\x1b[>1u" : "";
+}
+
+std::string exitSequence(const Capabilities& capabilities) {
+  std::string bytes;
+  if (capabilities.kittyKeyboard) bytes += "\x1b[<u";
+  if (capabilities.consolePalette) bytes += consolePaletteReset;
+  return bytes;
 }
 
 }  // namespace console

@@ -6,6 +6,8 @@
 // and the kitty keyboard protocol, are used only where the terminal says
 // it has them.
 
+#include <string>
+
 #include "console/terminal/colour_depth.hpp"
 #include "console/terminal/probe.hpp"
 
@@ -42,5 +44,11 @@ bool hasKittyKeyboard(const TerminalReplies& replies);
 
 // All of the above; no answer at all (the probe timed out) is the default.
 Capabilities capabilitiesOf(const TerminalReplies& replies);
+
+// What these capabilities add to the terminal's modes on the way in, once
+// the probe is answered (and again on every return after a stop), and
+// what they add to every way out, before the alternate screen is left.
+std::string startSequence(const Capabilities& capabilities);
+std::string exitSequence(const Capabilities& capabilities);
 
 }  // namespace console

@@ -145,19 +145,23 @@ finish() {
 
 # One character per cell of the pane: '.' for a blank, otherwise the hex
 # digit of the attribute whose default colour the glyph is drawn in ('c'
-# for the brackets' crimson, '?' for any other colour).
+# for the brackets' crimson, '?' for any other colour), in 24-bit colour or
+# as the nearest of the 256.
 screen_colours() {
   t capture-pane -p -e | perl -CS -ne '
     BEGIN { $fg = ""; }
     my %attribute = ("0;0;170" => "1", "170;0;0" => "4", "85;85;255" => "9",
                      "85;255;85" => "A", "85;255;255" => "B",
-                     "255;255;85" => "E", "170;0;85" => "c");
+                     "255;255;85" => "E", "170;0;85" => "c",
+                     "19" => "1", "124" => "4", "63" => "9", "83" => "A",
+                     "87" => "B", "227" => "E", "125" => "c");
     my $out = "";
     chomp;
     while (length) {
       if (s/^\e\[([0-9;:]*)m//) {
         my $p = $1;
         $fg = $1 if $p =~ /(?:^|;)38;2;(\d+;\d+;\d+)/;
+        $fg = $1 if $p =~ /(?:^|;)38;5;(\d+)/;
         $fg = "" if $p eq "" || $p eq "0" || $p =~ /(?:^|;)39(?:;|$)/;
       } elsif (s/^\e[^m]*m//) {
       } else {
