@@ -1,54 +1,49 @@
 #include "console/pixels/key_mapping.hpp"
 
+#include <utility>
+
 #include "console/cp437.hpp"
+#include "console/pc_keyboard.hpp"
 
 namespace console {
 
 namespace {
 
-// 0 is "no code", 1-255 an ordinary character code, 0x100 + n the extended
-// code 0,n.
-using PcCode = int;
-constexpr PcCode noCode = 0;
-constexpr PcCode ext(int scanCode) {
-  return 0x100 + scanCode;
-}
+using keys::ext;
+using keys::Key;
+using keys::noCode;
+using keys::PcCode;
 
-// Keys that type no character, by the modifier that wins. Shift leaves the
-// grey cursor block alone.
-struct NamedKey {
-  std::string_view code;
-  PcCode plain, shifted, control, alted;
-};
-constexpr NamedKey namedKeys[] = {
-    {"ArrowUp",     ext(72),  ext(72),  noCode,   noCode  },
-    {"ArrowDown",   ext(80),  ext(80),  noCode,   noCode  },
-    {"ArrowRight",  ext(77),  ext(77),  ext(116), noCode  },
-    {"ArrowLeft",   ext(75),  ext(75),  ext(115), noCode  },
-    {"Home",        ext(71),  ext(71),  ext(119), noCode  },
-    {"End",         ext(79),  ext(79),  ext(117), noCode  },
-    {"PageUp",      ext(73),  ext(73),  ext(132), noCode  },
-    {"PageDown",    ext(81),  ext(81),  ext(118), noCode  },
-    {"Insert",      ext(82),  ext(82),  noCode,   noCode  },
-    {"Delete",      ext(83),  ext(83),  noCode,   noCode  },
-    {"F1",          ext(59),  ext(84),  ext(94),  ext(104)},
-    {"F2",          ext(60),  ext(85),  ext(95),  ext(105)},
-    {"F3",          ext(61),  ext(86),  ext(96),  ext(106)},
-    {"F4",          ext(62),  ext(87),  ext(97),  ext(107)},
-    {"F5",          ext(63),  ext(88),  ext(98),  ext(108)},
-    {"F6",          ext(64),  ext(89),  ext(99),  ext(109)},
-    {"F7",          ext(65),  ext(90),  ext(100), ext(110)},
-    {"F8",          ext(66),  ext(91),  ext(101), ext(111)},
-    {"F9",          ext(67),  ext(92),  ext(102), ext(112)},
-    {"F10",         ext(68),  ext(93),  ext(103), ext(113)},
-    {"F11",         ext(133), ext(135), ext(137), ext(139)},
-    {"F12",         ext(134), ext(136), ext(138), ext(140)},
-    {"Tab",         '\t',     ext(15),  noCode,   noCode  },
-    {"Enter",       '\r',     '\r',     '\n',     noCode  },
-    {"NumpadEnter", '\r',     '\r',     '\n',     noCode  },
-    {"Escape",      0x1B,     0x1B,     0x1B,     noCode  },
-    {"Backspace",   '\b',     '\b',     0x7F,     noCode  },
-    {"PrintScreen", noCode,   noCode,   ext(114), noCode  },
+// The physical keys that type no character, by KeyboardEvent.code.
+constexpr std::pair<std::string_view, Key> namedKeys[] = {
+    {"ArrowUp",     Key::up         },
+    {"ArrowDown",   Key::down       },
+    {"ArrowRight",  Key::right      },
+    {"ArrowLeft",   Key::left       },
+    {"Home",        Key::home       },
+    {"End",         Key::end        },
+    {"PageUp",      Key::pageUp     },
+    {"PageDown",    Key::pageDown   },
+    {"Insert",      Key::insert     },
+    {"Delete",      Key::del        },
+    {"F1",          Key::f1         },
+    {"F2",          Key::f2         },
+    {"F3",          Key::f3         },
+    {"F4",          Key::f4         },
+    {"F5",          Key::f5         },
+    {"F6",          Key::f6         },
+    {"F7",          Key::f7         },
+    {"F8",          Key::f8         },
+    {"F9",          Key::f9         },
+    {"F10",         Key::f10        },
+    {"F11",         Key::f11        },
+    {"F12",         Key::f12        },
+    {"Tab",         Key::tab        },
+    {"Enter",       Key::enter      },
+    {"NumpadEnter", Key::enter      },
+    {"Escape",      Key::escape     },
+    {"Backspace",   Key::backspace  },
+    {"PrintScreen", Key::printScreen},
 };
 
 // The keypad with Num Lock off: its keys are the cursor block's. (Keypad 5
@@ -118,19 +113,11 @@ constexpr CharacterKey characterKeys[] = {
     {"Space",        ' ',    ' '     },
 };
 
-template <typename Row, std::size_t N>
-const Row* find(const Row (&table)[N], std::string_view code) {
-  for (const Row& row : table) {
-    if (row.code == code) return &row;
-  }
-  return nullptr;
-}
-
-PcCode namedKeyCode(const NamedKey& k, unsigned modifiers) {
-  return (modifiers & altModifier) != 0     ? k.alted
-         : (modifiers & ctrlModifier) != 0  ? k.control
-         : (modifiers & shiftModifier) != 0 ? k.shifted
-                                            : k.plain;
+// The browser's modifier bits as the PC keyboard's table counts them.
+unsigned pcModifiers(unsigned modifiers) {
+  return ((modifiers & altModifier) != 0 ? unsigned{keys::alt} : 0U) |
+         ((modifiers & ctrlModifier) != 0 ? unsigned{keys::ctrl} : 0U) |
+         ((modifiers & shiftModifier) != 0 ? unsigned{keys::shift} : 0U);
 }
 
 PcCode pcCode(const BrowserKey& key) {
@@ -146,13 +133,15 @@ PcCode pcCode(const BrowserKey& key) {
       if (keypad == code) code = cursorKey;
     }
   }
-  if (const NamedKey* named = find(namedKeys, code)) {
-    return namedKeyCode(*named, modifiers);
+  for (const auto& [name, named] : namedKeys) {
+    if (name == code) return keys::namedKeyCode(named, pcModifiers(modifiers));
   }
   if ((modifiers & (altModifier | ctrlModifier)) != 0) {
-    const CharacterKey* k = find(characterKeys, code);
-    if (k == nullptr) return noCode;
-    return (modifiers & altModifier) != 0 ? k->alted : k->control;
+    for (const CharacterKey& k : characterKeys) {
+      if (k.code != code) continue;
+      return (modifiers & altModifier) != 0 ? k.alted : k.control;
+    }
+    return noCode;
   }
   if (key.character == 0) return noCode;
   const auto typed = unicodeToCp437(key.character);
@@ -163,9 +152,7 @@ PcCode pcCode(const BrowserKey& key) {
 
 std::string pcKeyOf(const BrowserKey& key) {
   const PcCode code = pcCode(key);
-  if (code == noCode) return {};
-  if (code < 0x100) return std::string(1, static_cast<char>(code));
-  return {'\0', static_cast<char>(code - 0x100)};
+  return code == noCode ? std::string{} : keys::pcText(code);
 }
 
 }  // namespace console
