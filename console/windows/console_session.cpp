@@ -28,7 +28,11 @@ constexpr std::string_view enterSequence =
     "\x1b[?25l"    // no cursor
     "\x1b[?7l";    // no autowrap: the last column never scrolls
 
+// The carriage return first: a console that keeps escape sequences as
+// cells rather than acting on them (wine's) still passes this one on whole
+// when it starts a row.
 constexpr std::string_view leaveSequence =
+    "\r"
     "\x1b[m"        // colours back to the console's own
     "\x1b[?7h"      // autowrap
     "\x1b[?25h"     // cursor

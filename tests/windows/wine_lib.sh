@@ -1,0 +1,48 @@
+# Shared helpers for the end-to-end tests of the Windows build: lib.sh's
+# private tmux server, with the programs run under wine in the build's own
+# prefix. Source it with zelvorand.exe, the wine prefix, key_echo.exe and
+# console_state.exe.
+
+WINDOWS_TESTS=$(realpath "$(dirname "${BASH_SOURCE[0]}")")
+source "$WINDOWS_TESTS/../e2e/lib.sh"
+
+EXE=$BIN
+PREFIX=$2
+KEY_ECHO=$(realpath "$3")
+CONSOLE_STATE=$(realpath "$4")
+
+# Makes the prefix now if it is not there yet: it takes seconds.
+"$WINDOWS_TESTS/run-under-wine" "$PREFIX" "$CONSOLE_STATE" > /dev/null 2>&1 || true
+
+# A command the pane's shell runs a Windows program with. wine writes to the
+# terminal in the encoding of the locale it is given.
+under_wine() {
+  local name=$1; shift
+  {
+    echo '#!/bin/sh'
+    echo 'export LANG=C.UTF-8'
+    printf 'exec %q %q' "$WINDOWS_TESTS/run-under-wine" "$PREFIX"
+    printf ' %q' "$@"
+    echo ' "$@"'
+  } > "$WORK/$name"
+  chmod +x "$WORK/$name"
+  echo "$WORK/$name"
+}
+BIN=$(under_wine zelvorand "$EXE")
+
+# wine takes longer than a native program to start.
+wait_until() {
+  local what=$1 deadline=$((SECONDS + 30)); shift
+  until "$@"; do
+    if [ $SECONDS -ge $deadline ]; then
+      fail "timed out waiting until $what"
+      screen_text >&2
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
+alternate_screen_is() { [ "$(t display -p '#{alternate_on}')" = "$1" ]; }
+
+viewer_alive() { kill -0 "$(viewer_pid)" 2> /dev/null; }
