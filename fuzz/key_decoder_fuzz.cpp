@@ -45,7 +45,7 @@ bool isDelivered(unsigned char scanCode) {
 
 Decoded decodeChecked(std::string_view pending, bool quiet,
                       const KeyDecoderSettings& settings) {
-  const Decoded d = console::decodeKey(pending, quiet, settings);
+  Decoded d = console::decodeKey(pending, quiet, settings);
   switch (d.kind) {
     case Decoded::Kind::needMore:
       require(!quiet && pending.size() <= bound);

@@ -4,8 +4,8 @@
 source "$(dirname "$0")/lib.sh"
 
 # Nothing in the program's own code can read the environment or open a
-# file. (The C++ runtime linked into the binary has such calls for
-# features the program does not use, so its own objects are what count.)
+# file. (The C++ runtime has such calls for features the program does not
+# use, so the program's own objects are what count.)
 build=$(dirname "$BIN")
 objects=("$build/libconsole.a" "$build/libviewer_core.a"
          "$build/CMakeFiles/zelvorand.dir/viewer/main.cpp.o")
