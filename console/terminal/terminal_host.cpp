@@ -10,7 +10,28 @@ void TerminalHost::enter() {
   if (entered_) return;
   terminal_.enter();
   entered_ = true;
+  const Capabilities capabilities = probe();
+  terminal_.addModes(startSequence(capabilities), exitSequence(capabilities));
   display_.reset(terminal_.size());
+}
+
+// Asks, and waits for the answer at most probeTimeout; what has come by
+// then counts, the defaults stand for the rest. What is typed meanwhile is
+// kept for takeKey, in order, so that it acts once the first frame is
+// shown.
+Capabilities TerminalHost::probe() {
+  terminal_.write(probeQuery);
+  ProbeReader reader;
+  const Clock::time_point deadline = terminal_.now() + probeTimeout;
+  for (Clock::time_point now = terminal_.now();
+       !reader.answered() && now < deadline; now = terminal_.now()) {
+    const TerminalInput input = terminal_.poll(deadline - now);
+    if (input.bytes.empty()) continue;
+    reader.take(input.bytes);
+    lastInput_ = terminal_.now();
+  }
+  pending_ = reader.takeTyped();
+  return capabilitiesOf(reader.replies());
 }
 
 void TerminalHost::leave() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/host.hpp"
+#include "console/terminal/capabilities.hpp"
 #include "console/terminal/key_decoder.hpp"
 #include "console/terminal/terminal.hpp"
 #include "console/terminal/terminal_display.hpp"
@@ -33,6 +34,7 @@ class TerminalHost final : public Host {
   // tail (a cut Alt+q ending in q would quit).
   static constexpr auto sequenceTimeout = std::chrono::milliseconds(150);
 
+  Capabilities probe();
   void take(const TerminalInput& input);
   std::string decodePending();
   Clock::duration quietTime() const;

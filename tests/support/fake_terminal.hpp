@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/terminal/picture.hpp"
+#include "console/terminal/probe.hpp"
 #include "console/terminal/terminal.hpp"
 
 namespace console::testing {
@@ -46,8 +47,20 @@ class FakeTerminal : public Terminal {
     if (entered) ++leaveCount;
     entered = false;
   }
+  void addModes(std::string_view start, std::string_view exit) override {
+    startModes = start;
+    exitModes = exit;
+    if (!start.empty()) write(start);
+  }
   TerminalSize size() override { return terminalSize; }
+  // The probe is counted apart from what is drawn, and answered at once,
+  // before anything scripted arrives.
   void write(std::string_view bytes) override {
+    if (bytes == probeQuery) {
+      ++probeCount;
+      if (probeAnswer) script.push_front({*probeAnswer, {}, std::nullopt});
+      return;
+    }
     writes.emplace_back(bytes);
     output += bytes;
   }
@@ -73,15 +86,22 @@ class FakeTerminal : public Terminal {
   Clock::time_point now() override { return clock; }
   unsigned char eraseCharacter() override { return erase; }
 
+  // What the terminal answers to the probe: by default, as one that
+  // answers only the primary device attributes; nothing at all when empty.
+  std::optional<std::string> probeAnswer = "\x1b[?62;22c";
+
   bool isTerminal = true;
   TerminalSize terminalSize{80, 25};
   unsigned char erase = 0x7F;
   std::deque<Arrival> script;
 
+  std::string startModes;
+  std::string exitModes;
   bool entered = false;
   int enterCount = 0;
   int leaveCount = 0;
   int pollCount = 0;
+  int probeCount = 0;
   std::vector<std::string> writes;
   std::string output;
   Clock::time_point clock{};
