@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -250,12 +251,10 @@ void TerminalSession::enter() {
   if (!readSize(lastSize_)) {
     throw IllegalFunctionCall("the terminal does not tell its size");
   }
-  if (lastSize_.columns < minimumColumns || lastSize_.rows < minimumRows) {
-    throw IllegalFunctionCall(
-        "the terminal is " + std::to_string(lastSize_.columns) + "x" +
-        std::to_string(lastSize_.rows) + " and at least " +
-        std::to_string(minimumColumns) + "x" + std::to_string(minimumRows) +
-        " is needed");
+  if (std::string reason =
+          tooSmallReason("the terminal", lastSize_.columns, lastSize_.rows);
+      !reason.empty()) {
+    throw IllegalFunctionCall(std::move(reason));
   }
   if (tcgetattr(inputFd, &saved_) != 0) {
     throw IllegalFunctionCall("the terminal's settings cannot be read");

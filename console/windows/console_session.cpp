@@ -4,6 +4,7 @@
 #include <atomic>
 #include <csignal>
 #include <string>
+#include <utility>
 
 #include <windows.h>
 
@@ -200,12 +201,10 @@ void ConsoleSession::enter() {
   if (!readSize(lastSize_)) {
     throw IllegalFunctionCall("the console does not tell its window's size");
   }
-  if (lastSize_.columns < minimumColumns || lastSize_.rows < minimumRows) {
-    throw IllegalFunctionCall(
-        "the console window is " + std::to_string(lastSize_.columns) + "x" +
-        std::to_string(lastSize_.rows) + " and at least " +
-        std::to_string(minimumColumns) + "x" + std::to_string(minimumRows) +
-        " is needed");
+  if (std::string reason = tooSmallReason("the console window",
+                                          lastSize_.columns, lastSize_.rows);
+      !reason.empty()) {
+    throw IllegalFunctionCall(std::move(reason));
   }
   state.savedInputCodePage = GetConsoleCP();
   state.savedOutputCodePage = GetConsoleOutputCP();

@@ -15,15 +15,27 @@ CONSOLE_STATE=$(realpath "$4")
 "$WINDOWS_TESTS/run-under-wine" "$PREFIX" "$CONSOLE_STATE" > /dev/null 2>&1 || true
 
 # A command the pane's shell runs a Windows program with. wine writes to the
-# terminal in the encoding of the locale it is given.
+# terminal in the encoding of the locale it is given, and its console gives
+# the terminal's settings back from a process of its own, a moment after
+# the program has ended: the command waits for that (a few seconds at most).
 under_wine() {
   local name=$1; shift
   {
     echo '#!/bin/sh'
     echo 'export LANG=C.UTF-8'
-    printf 'exec %q %q' "$WINDOWS_TESTS/run-under-wine" "$PREFIX"
+    # wine passes Ctrl+C on as SIGINT to the whole process group: this
+    # shell lives on to report the program's status.
+    echo 'trap : INT'
+    echo 'settings=$(stty -g 2> /dev/null)'
+    printf '%q %q' "$WINDOWS_TESTS/run-under-wine" "$PREFIX"
     printf ' %q' "$@"
     echo ' "$@"'
+    echo 'status=$?'
+    echo 'for _ in $(seq 100); do'
+    echo '  [ "$(stty -g 2> /dev/null)" = "$settings" ] && break'
+    echo '  sleep 0.05'
+    echo 'done'
+    echo 'exit $status'
   } > "$WORK/$name"
   chmod +x "$WORK/$name"
   echo "$WORK/$name"
