@@ -15,7 +15,7 @@ RELEASE_DIR = build/release
 DEV_DIR = build/dev
 FUZZ_DIR = build/fuzz
 WEB_DIR ?= build-web
-WINDOWS_DIR ?= build-windows
+WINDOWS_DIR = build-windows
 
 SOURCES = $(shell git ls-files '*.cpp' '*.hpp' 2>/dev/null)
 
@@ -72,14 +72,12 @@ unit: dev
 # zelvorand.exe for 64-bit Windows, one self-contained file, cross-built
 # with MinGW-w64 in $(WINDOWS_DIR).
 windows:
-	@$(CMAKE) -S . -B $(WINDOWS_DIR) \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  -DZELVORAND_WERROR=ON -DZELVORAND_TESTS=ON > /dev/null
-	$(CMAKE) --build $(WINDOWS_DIR) -j $(JOBS)
+	@$(CMAKE) --preset windows > /dev/null
+	$(CMAKE) --build --preset windows -j $(JOBS)
 
 # The unit tests and end-to-end tests of the Windows build, under wine.
 test-windows: windows
-	cd $(WINDOWS_DIR) && $(CTEST) --output-on-failure -j $(JOBS)
+	$(CTEST) --preset windows -j $(JOBS)
 
 # The viewer as one HTML page, $(WEB_DIR)/zelvorand.html, with Debian's
 # emscripten. Its node may not be Debian's own, so emcc is shown where
