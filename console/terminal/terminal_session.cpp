@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "console/terminal/picture.hpp"
+#include "console/terminal/terminal_signals.hpp"
 
 namespace console {
 
@@ -35,7 +36,14 @@ constexpr std::string_view enterSequence =
 constexpr std::string_view reassertSequence =
     "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?1036h";
 
-constexpr std::string_view leaveSequence =
+// Every way out gives the terminal back with these, a crash included: a
+// frame can be cut anywhere, so CAN ends a half-written sequence and the
+// frame's own modes (a synchronized update, scrolling margins) are closed
+// before the modes the program set are taken off.
+constexpr std::string_view restoreSequence =
+    "\x18"          // cancel a sequence cut short
+    "\x1b[?2026l"   // end a synchronized update
+    "\x1b[r"        // scrolling margins: the whole screen
     "\x1b[m"        // colours back to the terminal's own
     "\x1b[<u"       // pop the kitty keyboard flags
     "\x1b[?1036r"   // metaSendsEscape as it was
@@ -43,101 +51,16 @@ constexpr std::string_view leaveSequence =
     "\x1b[?25h"     // cursor
     "\x1b[?1049l";  // the user's screen
 
-// A crash can cut a frame anywhere: CAN ends a half-written sequence, then
-// the frame's own modes are closed before the usual way out.
-constexpr std::string_view crashSequence =
-    "\x18\x1b[?2026l\x1b[r"
-    "\x1b[m\x1b[<u\x1b[?1036r\x1b[?7h\x1b[?25h\x1b[?1049l";
-
-constexpr int inputFd = 0;
-constexpr int outputFd = 1;
-
-// What the signal handlers share with the session. Handlers can reach
-// nothing but globals, and only sig_atomic_t flags are safe to set there.
-struct SignalState {
-  volatile std::sig_atomic_t active = 0;  // the terminal is in our modes
-  volatile std::sig_atomic_t terminateSignal = 0;
-  volatile std::sig_atomic_t suspendRequested = 0;
-  volatile std::sig_atomic_t continued = 0;
-  volatile std::sig_atomic_t resized = 0;
-  int wakeRead = -1;
-  int wakeWrite = -1;
-  termios saved{};
-};
-SignalState signalState;
-
-constexpr std::array<int, 4> terminateSignals{SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr std::array<int, 5> crashSignals{SIGSEGV, SIGABRT, SIGBUS, SIGFPE,
-                                          SIGILL};
-constexpr std::array<int, 3> eventSignals{SIGTSTP, SIGCONT, SIGWINCH};
-
-struct SavedAction {
-  int signal;
-  struct sigaction action;
-  bool installed;
-};
-std::array<SavedAction,
-           terminateSignals.size() + crashSignals.size() + eventSignals.size()>
-    savedActions;
-
-alignas(16) std::array<char, 65536> alternateStack;
-
-// Async-signal-safe: write() only, errors ignored.
-void writeQuietly(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(outputFd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return;
-    }
-  }
-}
-
-void wakeMainLoop() {
-  const int savedErrno = errno;
-  const char byte = 0;
-  [[maybe_unused]] const ssize_t ignored =
-      ::write(signalState.wakeWrite, &byte, 1);
-  errno = savedErrno;
-}
-
-void onTerminate(int signal) {
-  signalState.terminateSignal = signal;
-  wakeMainLoop();
-}
-
-void onEvent(int signal) {
-  if (signal == SIGTSTP) signalState.suspendRequested = 1;
-  if (signal == SIGCONT) signalState.continued = 1;
-  if (signal == SIGWINCH) signalState.resized = 1;
-  wakeMainLoop();
-}
-
-// Nothing but write() and tcsetattr() here: the program may be anywhere,
-// its heap and locks included. SA_RESETHAND has put the default action
-// back, so raising the signal again lets the process die of it.
-void onCrash(int signal) {
-  if (signalState.active) {
-    signalState.active = 0;
-    writeQuietly(crashSequence);
-    tcsetattr(inputFd, TCSANOW, &signalState.saved);
-  }
-  raise(signal);
-}
-
 // tcsetattr from a background process group stops the process with
 // SIGTTOU unless that signal is blocked; giving the terminal back must
 // work from there too.
-int setAttributesWithTtouBlocked(int action, const termios& settings) {
+int setAttributesWithTtouBlocked(int fd, int action, const termios& settings) {
   sigset_t ttou;
   sigset_t previous;
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
   sigprocmask(SIG_BLOCK, &ttou, &previous);
-  const int result = tcsetattr(inputFd, action, &settings);
+  const int result = tcsetattr(fd, action, &settings);
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   return result;
 }
@@ -157,72 +80,9 @@ termios rawFrom(const termios& saved) {
   return raw;
 }
 
-void installHandler(SavedAction& slot, int signal, void (*handler)(int),
-                    int flags, bool keepIgnored) {
-  slot = {signal, {}, false};
-  struct sigaction current {};
-  sigaction(signal, nullptr, &current);
-  // A signal the user's shell ignores (SIGHUP under nohup, say) stays so.
-  if (keepIgnored && current.sa_handler == SIG_IGN) return;
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = flags;
-  if (sigaction(signal, &action, &slot.action) == 0) slot.installed = true;
-}
-
-void installHandlers() {
-  stack_t stack{};
-  stack.ss_sp = alternateStack.data();
-  stack.ss_size = alternateStack.size();
-  sigaltstack(&stack, nullptr);
-
-  std::size_t next = 0;
-  for (int signal : terminateSignals) {
-    installHandler(savedActions[next++], signal, onTerminate, SA_RESTART, true);
-  }
-  for (int signal : eventSignals) {
-    installHandler(savedActions[next++], signal, onEvent, SA_RESTART,
-                   signal == SIGTSTP);
-  }
-  for (int signal : crashSignals) {
-    installHandler(savedActions[next++], signal, onCrash,
-                   static_cast<int>(SA_RESETHAND | SA_ONSTACK | SA_NODEFER),
-                   false);
-  }
-}
-
-void restoreHandlers() {
-  for (SavedAction& slot : savedActions) {
-    if (slot.installed) sigaction(slot.signal, &slot.action, nullptr);
-    slot.installed = false;
-  }
-}
-
-void openWakePipe() {
-  int fds[2];
-  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
-    throw IllegalFunctionCall("no pipe could be made to watch for signals");
-  }
-  signalState.wakeRead = fds[0];
-  signalState.wakeWrite = fds[1];
-}
-
-void closeWakePipe() {
-  if (signalState.wakeRead >= 0) close(signalState.wakeRead);
-  if (signalState.wakeWrite >= 0) close(signalState.wakeWrite);
-  signalState.wakeRead = signalState.wakeWrite = -1;
-}
-
-void drainWakePipe() {
-  std::array<char, 64> sink;
-  while (::read(signalState.wakeRead, sink.data(), sink.size()) > 0) {
-  }
-}
-
-bool readSize(TerminalSize& size) {
+bool readSize(int fd, TerminalSize& size) {
   winsize ws{};
-  if (ioctl(outputFd, TIOCGWINSZ, &ws) != 0) return false;
+  if (ioctl(fd, TIOCGWINSZ, &ws) != 0) return false;
   size = {ws.ws_col, ws.ws_row};
   return true;
 }
@@ -234,7 +94,18 @@ int timeoutMilliseconds(std::optional<Clock::duration> timeout) {
   return static_cast<int>(std::max<long long>(0, ms.count()));
 }
 
+// How often a process continued in the background looks whether it has
+// been brought to the foreground.
+constexpr int foregroundCheckMilliseconds = 200;
+
+void throwIfAskedToEnd() {
+  if (const int signal = signals::terminateSignal()) throw Interrupted(signal);
+}
+
 }  // namespace
+
+TerminalSession::TerminalSession(int inputFd, int outputFd)
+    : inputFd_(inputFd), outputFd_(outputFd) {}
 
 TerminalSession::~TerminalSession() {
   leave();
@@ -242,13 +113,13 @@ TerminalSession::~TerminalSession() {
 
 void TerminalSession::enter() {
   if (entered_) return;
-  if (!isatty(inputFd)) {
+  if (!isatty(inputFd_)) {
     throw IllegalFunctionCall("standard input is not a terminal");
   }
-  if (!isatty(outputFd)) {
+  if (!isatty(outputFd_)) {
     throw IllegalFunctionCall("standard output is not a terminal");
   }
-  if (!readSize(lastSize_)) {
+  if (!readSize(outputFd_, lastSize_)) {
     throw IllegalFunctionCall("the terminal does not tell its size");
   }
   if (std::string reason =
@@ -256,11 +127,10 @@ void TerminalSession::enter() {
       !reason.empty()) {
     throw IllegalFunctionCall(std::move(reason));
   }
-  if (tcgetattr(inputFd, &saved_) != 0) {
+  if (tcgetattr(inputFd_, &saved_) != 0) {
     throw IllegalFunctionCall("the terminal's settings cannot be read");
   }
-  openWakePipe();
-  installHandlers();
+  signals::install(inputFd_, outputFd_);
   entered_ = true;
   if (!enterModes(enterSequence)) {
     leave();
@@ -272,41 +142,31 @@ void TerminalSession::leave() {
   if (!entered_) return;
   entered_ = false;
   restoreTerminal();
-  restoreHandlers();
-  closeWakePipe();
+  signals::uninstall();
 }
 
 TerminalSize TerminalSession::size() {
-  readSize(lastSize_);
+  readSize(outputFd_, lastSize_);
   return lastSize_;
 }
 
 void TerminalSession::write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(outputFd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd writable{outputFd, POLLOUT, 0};
-      ::poll(&writable, 1, -1);
-    } else {
-      throw TerminalLost{};
-    }
-  }
+  const signals::OutputBusy busy;
+  // A request that came before the write began was left to us.
+  throwIfAskedToEnd();
+  if (!writeAll(bytes)) throw TerminalLost{};
 }
 
 TerminalInput TerminalSession::poll(std::optional<Clock::duration> timeout) {
   TerminalInput input;
   std::array<pollfd, 2> fds{
-      {{inputFd, POLLIN, 0}, {signalState.wakeRead, POLLIN, 0}}
+      {{inputFd_, POLLIN, 0}, {signals::wakeFd(), POLLIN, 0}}
   };
   const int ready =
       ::poll(fds.data(), fds.size(), timeoutMilliseconds(timeout));
   if (ready < 0 && errno != EINTR) throw TerminalLost{};
 
-  drainWakePipe();
+  signals::drainWake();
   handleSignals(input);
 
   if (ready > 0) {
@@ -328,12 +188,41 @@ unsigned char TerminalSession::eraseCharacter() {
   return saved_.c_cc[VERASE];
 }
 
+// False when the write failed; a blocked write waits for the terminal.
+bool TerminalSession::writeAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(outputFd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd writable{outputFd_, POLLOUT, 0};
+      ::poll(&writable, 1, -1);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 // False when the terminal refused raw mode; nothing is written then.
 bool TerminalSession::enterModes(std::string_view sequence) {
+  const bool fresh = signals::held() == signals::Held::nothing;
   const termios raw = rawFrom(saved_);
-  if (tcsetattr(inputFd, TCSAFLUSH, &raw) != 0) return false;
-  signalState.saved = saved_;
-  signalState.active = 1;
+  {
+    const signals::OutputBusy busy;
+    throwIfAskedToEnd();
+    if (fresh) {
+      signals::prepare(saved_, restoreSequence);
+      signals::hold(signals::Held::settings);
+    }
+    if (tcsetattr(inputFd_, TCSAFLUSH, &raw) != 0) {
+      if (fresh) signals::hold(signals::Held::nothing);
+      return false;
+    }
+    signals::hold(signals::Held::modes);
+  }
   write(sequence);
   return true;
 }
@@ -345,62 +234,94 @@ void TerminalSession::reenterModes(std::string_view sequence) {
 }
 
 void TerminalSession::restoreTerminal() {
-  if (!signalState.active) return;
-  signalState.active = 0;
-  writeQuietly(leaveSequence);
+  const signals::Held held = signals::held();
+  if (held == signals::Held::nothing) return;
+  if (signals::terminateSignal() != 0) {
+    // Ending on a signal: what the terminal takes at once, as a handler
+    // would; a terminal that does not read must not keep us.
+    signals::giveBackAtOnce();
+    return;
+  }
+  const signals::OutputBusy busy;
+  if (held == signals::Held::modes) {
+    writeAll(signals::preparedRestoreBytes());
+  }
+  signals::hold(signals::Held::settings);
   // TCSAFLUSH also drops unread input, so that the rest of a sequence or a
   // late reply does not end up at the shell's prompt.
-  setAttributesWithTtouBlocked(TCSAFLUSH, saved_);
+  setAttributesWithTtouBlocked(inputFd_, TCSAFLUSH, saved_);
+  signals::hold(signals::Held::nothing);
 }
 
 void TerminalSession::handleSignals(TerminalInput& input) {
-  if (signalState.terminateSignal != 0) {
-    throw Interrupted(signalState.terminateSignal);
-  }
-  if (signalState.suspendRequested) {
-    signalState.suspendRequested = 0;
+  throwIfAskedToEnd();
+  if (signals::takeSuspendRequest()) {
     suspend();
     input.needsRepaint = true;
   }
-  if (signalState.continued) {
+  if (signals::takeContinued()) {
     // Stopped by SIGSTOP and continued: the shell may have reset the
     // terminal in between.
-    signalState.continued = 0;
-    reenterModes(reassertSequence);
+    resume();
     input.needsRepaint = true;
   }
-  if (signalState.resized) {
-    signalState.resized = 0;
-    input.needsRepaint = true;
-  }
+  if (signals::takeResized()) input.needsRepaint = true;
 }
 
 // Give the terminal back, stop as SIGTSTP would, and take it again when
-// continued: the user may have changed its settings meanwhile.
+// continued.
 void TerminalSession::suspend() {
   restoreTerminal();
-
-  struct sigaction ours {};
-  struct sigaction byDefault {};
-  byDefault.sa_handler = SIG_DFL;
-  sigemptyset(&byDefault.sa_mask);
-  sigaction(SIGTSTP, &byDefault, &ours);
-  sigset_t tstp;
-  sigemptyset(&tstp);
-  sigaddset(&tstp, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
-  raise(SIGTSTP);
-  sigaction(SIGTSTP, &ours, nullptr);
-
-  signalState.continued = 0;
-  drainWakePipe();
-  tcgetattr(inputFd, &saved_);
-  reenterModes(enterSequence);
+  signals::stopProcess();
+  signals::takeContinued();
+  signals::drainWake();
+  resume();
 }
 
-std::string TerminalSession::readInput() {
+// After a stop: the whole terminal again if it was given back (the user
+// may have changed its settings meanwhile), otherwise the modes that the
+// shell may have reset.
+void TerminalSession::resume() {
+  awaitForeground();
+  if (signals::held() == signals::Held::nothing) {
+    tcgetattr(inputFd_, &saved_);
+    reenterModes(enterSequence);
+  } else {
+    reenterModes(reassertSequence);
+  }
+}
+
+// Continued while the shell has the terminal (bg, or the SIGCONT that
+// follows the SIGTERM of kill %1): taking it from there would stop us
+// again with SIGTTOU. Wait, touching nothing, until we are in the
+// foreground or asked to end. The shell's fg continues a job that runs in
+// the background without a signal, so look again now and then.
+void TerminalSession::awaitForeground() {
+  for (;;) {
+    throwIfAskedToEnd();
+    const pid_t owner = tcgetpgrp(inputFd_);
+    if (owner == -1 || owner == getpgrp()) return;
+    if (signals::takeSuspendRequest()) {
+      restoreTerminal();
+      signals::stopProcess();
+      continue;
+    }
+    // No POLLIN: the input is the shell's now, but a hang-up still shows.
+    std::array<pollfd, 2> fds{
+        {{inputFd_, 0, 0}, {signals::wakeFd(), POLLIN, 0}}
+    };
+    const int ready =
+        ::poll(fds.data(), fds.size(), foregroundCheckMilliseconds);
+    signals::drainWake();
+    if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+      throw TerminalLost{};
+    }
+  }
+}
+
+std::string TerminalSession::readInput() const {
   std::array<char, 4096> buffer;
-  const ssize_t n = ::read(inputFd, buffer.data(), buffer.size());
+  const ssize_t n = ::read(inputFd_, buffer.data(), buffer.size());
   if (n > 0) return {buffer.data(), static_cast<std::size_t>(n)};
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return {};
   throw TerminalLost{};

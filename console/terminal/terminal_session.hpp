@@ -12,7 +12,9 @@ namespace console {
 
 class TerminalSession final : public Terminal {
  public:
-  TerminalSession() = default;
+  // The terminal on these descriptors: the process's standard input and
+  // output, or a pseudo-terminal in the tests.
+  explicit TerminalSession(int inputFd = 0, int outputFd = 1);
   ~TerminalSession() override;
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
@@ -26,13 +28,18 @@ class TerminalSession final : public Terminal {
   unsigned char eraseCharacter() override;
 
  private:
+  bool writeAll(std::string_view bytes);
   bool enterModes(std::string_view sequence);
   void reenterModes(std::string_view sequence);
   void restoreTerminal();
   void handleSignals(TerminalInput& input);
   void suspend();
-  std::string readInput();
+  void resume();
+  void awaitForeground();
+  std::string readInput() const;
 
+  int inputFd_;
+  int outputFd_;
   bool entered_ = false;
   termios saved_{};
   TerminalSize lastSize_;

@@ -22,6 +22,7 @@ stop_server() {
 }
 
 cleanup() {
+  thaw_terminal
   stop_server
   rm -rf "$WORK" 2>/dev/null || { sleep 0.5; rm -rf "$WORK"; }
 }
@@ -127,6 +128,68 @@ expect_settings_restored() {
   else
     fail "$what: stty -g before $(cat "$WORK/before"), after $(cat "$WORK/after")"
   fi
+}
+
+# The pane is back in the modes it had before the viewer: the normal
+# screen, a cursor, autowrap (tmux may take a moment to read the last
+# bytes written).
+expect_modes_restored() {
+  local what=$1 modes deadline=$((SECONDS + 5))
+  local format='#{?alternate_on,alternate,normal} screen, cursor #{?cursor_flag,on,off}, autowrap #{?wrap_flag,on,off}'
+  modes=$(t display -p "$format")
+  while [ "$modes" != "normal screen, cursor on, autowrap on" ] &&
+      [ $SECONDS -lt $deadline ]; do
+    sleep 0.05
+    modes=$(t display -p "$format")
+  done
+  if [ "$modes" = "normal screen, cursor on, autowrap on" ]; then
+    pass "$what: $modes"
+  else
+    fail "$what: left in $modes"
+  fi
+}
+
+pane_tty() { t display -p '#{pane_tty}'; }
+
+# A terminal that stops reading, as over a frozen link: the tmux server is
+# stopped, and the pane's output buffer is filled to the brim, so that the
+# viewer's next write blocks.
+# Nothing may ask the stopped server anything: $TTY holds the pane's
+# terminal from before.
+FROZEN=
+freeze_terminal() {
+  TTY=$(pane_tty)
+  FROZEN=$(t display -p '#{pid}')
+  kill -s STOP "$FROZEN"
+  # Filled again after a moment: the kernel may still move some of it on
+  # to the terminal's side and make room.
+  perl -e 'use Fcntl; use Time::HiRes "sleep";
+    sysopen(my $tty, $ARGV[0], O_WRONLY | O_NONBLOCK | O_NOCTTY) or die "$!";
+    for (1 .. 3) {
+      1 while syswrite($tty, "." x 64) || syswrite($tty, ".");
+      sleep 0.1;
+    }' "$TTY"
+}
+
+thaw_terminal() {
+  if [ -n "$FROZEN" ]; then kill -s CONT "$FROZEN" 2>/dev/null || true; fi
+  FROZEN=
+}
+
+# Waits until the process has gone; a process still there counts as a
+# failure (and returns 1, for the caller to end it).
+expect_gone() {
+  local pid=$1 what=$2 deadline=$((SECONDS + 5))
+  # A zombie has ended too, whether or not its parent has read its status.
+  while [ "$(ps -o stat= -p "$pid" | cut -c1)" != "" ] &&
+      [ "$(ps -o stat= -p "$pid" | cut -c1)" != Z ]; do
+    if [ $SECONDS -ge $deadline ]; then
+      fail "$what: still running ($(ps -o stat=,wchan= -p "$pid"))"
+      return 1
+    fi
+    sleep 0.05
+  done
+  pass "$what: ended"
 }
 
 # The text of the 80x25 screen as the pane shows it, from its centred

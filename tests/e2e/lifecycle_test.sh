@@ -13,18 +13,6 @@ expect_settings_restored "quit with q"
 wait_for '^shell-screen-marker' && pass "the shell's screen is back"
 if screen_text | grep -q 'ZELVORAND'; then fail "viewer screen left behind"; fi
 
-# Signals from outside (TERM, HUP, INT, QUIT): restore, then die of the
-# signal, 128+N. A crash (SEGV, ABRT, BUS, FPE): the terminal is restored
-# from the signal handler, then the process dies of the same signal.
-for signal in TERM HUP INT QUIT SEGV ABRT BUS FPE; do
-  start_pane 80 25
-  launch_viewer
-  kill -s "$signal" "$(viewer_pid)"
-  number=$(kill -l "$signal")
-  expect_status $((128 + number)) "SIG$signal"
-  expect_settings_restored "SIG$signal"
-done
-
 # A terminal that goes away while SIGHUP is ignored (as under nohup): the
 # viewer sees the end of its input and leaves at once instead of spinning.
 start_pane 80 25
@@ -69,6 +57,38 @@ t send-keys q
 expect_status 0 "quit after resume"
 expect_settings_restored "suspend and resume"
 
+# Stopped by SIGSTOP, which it cannot see coming: meanwhile the shell may
+# put the terminal back in its own modes and settings. Continued, the
+# viewer takes them again and paints the whole screen.
+start_pane 80 25
+launch_viewer
+t send-keys Down
+wait_for 'Lines  2 - 19'
+kill -s STOP "$(viewer_pid)"
+deadline=$((SECONDS + 10))
+until [ "$(ps -o stat= -p "$(viewer_pid)" | cut -c1)" = T ]; do
+  [ $SECONDS -lt $deadline ] || { fail "not stopped by SIGSTOP"; break; }
+  sleep 0.05
+done
+printf '\033[?1049l\033[?25h\033[?7h' > "$(pane_tty)"
+stty -F "$(pane_tty)" sane
+expect_modes_restored "the shell's modes while stopped"
+kill -s CONT "$(viewer_pid)"
+wait_for 'Lines  2 - 19' && pass "continued with the screen repainted"
+modes=$(t display -p '#{alternate_on}#{cursor_flag}#{wrap_flag}')
+if [ "$modes" = 100 ]; then
+  pass "continued: alternate screen, no cursor, no autowrap"
+else
+  fail "continued: alternate_on, cursor_flag, wrap_flag are $modes"
+fi
+# An arrow key reaches it at once: raw input again.
+t send-keys Down
+wait_for 'Lines  3 - 20' && pass "continued: keys read raw"
+t send-keys q
+expect_status 0 "quit after SIGSTOP and SIGCONT"
+expect_settings_restored "SIGSTOP and SIGCONT"
+expect_modes_restored "SIGSTOP and SIGCONT"
+
 # The same with the shell's job control: stopped, then brought back by fg.
 start_pane 80 25
 t send-keys "$BIN" Enter
@@ -82,6 +102,53 @@ t send-keys q
 wait_for '^\$ ?$'
 t send-keys 'echo status=$?' Enter
 wait_for '^status=0$' && pass "quit after fg"
+
+# kill %1 on a suspended viewer: the shell sends SIGTERM, then SIGCONT.
+# The request to end wins over taking the terminal again (which, from the
+# background, would stop the viewer again).
+start_pane 80 25
+t send-keys "stty -g > $WORK/before" Enter
+t send-keys "$BIN" Enter
+wait_for 'Lines  1 - 18'
+pid=$(pgrep -P "$(t display -p '#{pane_pid}')")
+kill -s TSTP "$pid"
+wait_for 'Stopped'
+t send-keys 'kill %1' Enter
+expect_gone "$pid" "kill %1 on a suspended viewer" || kill -s KILL "$pid"
+# The shell's job table says how it ended. (bash can miss the SIGCHLD of
+# a job killed while stopped; running a child of its own makes it collect
+# every child that has ended.)
+t send-keys '/bin/true; jobs' Enter
+wait_for '^\[1\]\+ +Terminated ' && pass "kill %1: the shell saw SIGTERM end it"
+t send-keys "stty -g > $WORK/after" Enter
+expect_settings_restored "kill %1"
+
+# Continued in the background (bg), the viewer leaves the terminal to the
+# shell without stopping again, and takes it back at fg.
+start_pane 80 25
+t send-keys "$BIN" Enter
+wait_for 'Lines  1 - 18'
+t send-keys Down
+wait_for 'Lines  2 - 19'
+pid=$(pgrep -P "$(t display -p '#{pane_pid}')")
+kill -s TSTP "$pid"
+wait_for 'Stopped'
+t send-keys bg Enter
+wait_for '^\[1\]\+ .*zelvorand &$'
+t send-keys 'echo the-prompt-is-free' Enter
+wait_for '^the-prompt-is-free$' && pass "bg: the shell has the terminal"
+state=$(ps -o stat= -p "$pid" | cut -c1)
+if [ "$state" = S ]; then
+  pass "bg: the viewer waits in the background"
+else
+  fail "bg: the viewer's state is '$state', not S"
+fi
+t send-keys fg Enter
+wait_for 'Lines  2 - 19' && pass "fg after bg brings the viewer back"
+t send-keys q
+wait_for '^\$ ?$'
+t send-keys 'echo status=$?' Enter
+wait_for '^status=0$' && pass "quit after bg and fg"
 
 # A pane too small: refused before anything changes, with the size it has
 # and the size it needs on the line after the message.
