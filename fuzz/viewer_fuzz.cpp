@@ -73,8 +73,12 @@ class FuzzTerminal : public console::testing::FakeTerminal {
 
  private:
   // The window and the indicator agree with each other and the document.
-  void checkWindow() const {
+  // The host's probe waits for the terminal's answers while entering, before
+  // the viewer has a screen (still mode 0): there is nothing to check yet.
+  void checkWindow() {
     const console::Screen& screen = console_->screen();
+    if (screen.mode() == 0 && !viewing_) return;
+    viewing_ = true;
     require(screen.mode() == 9);
     std::string indicator;
     for (int col = 63; col <= 78; ++col) {
@@ -95,6 +99,7 @@ class FuzzTerminal : public console::testing::FakeTerminal {
   }
 
   const console::Console* console_ = nullptr;
+  bool viewing_ = false;
   viewer::DocumentLines document_ = [] {
     viewer::DocumentLines lines;
     lines.loadDocument();
