@@ -109,9 +109,13 @@ TEST(Console, ADisplayThatCannotShowTheModeStopsBeforeChangingAnything) {
     TerminalSize size;
   };
   const Case cases[] = {
-      {"no terminal", false, {80, 25} },
-      {"79 columns",  true,  {79, 40} },
-      {"23 rows",     true,  {120, 23}},
+      {"no terminal",        false, {80, 25}      },
+      {"79 columns",         true,  {79, 40}      },
+      {"23 rows",            true,  {120, 23}     },
+      {"80x23",              true,  {80, 23}      },
+      {"79x24",              true,  {79, 24}      },
+      {"no columns",         true,  {0, 25}       },
+      {"a size past belief", true,  {65535, 65535}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -77,14 +77,6 @@ Picture pictureOf(const Screen& screen, int terminalWidth, int terminalHeight) {
   return picture;
 }
 
-std::string tooSmallReason(std::string_view display, int width, int height) {
-  if (width >= minimumColumns && height >= minimumRows) return {};
-  return std::string(display) + " is " + std::to_string(width) + "x" +
-         std::to_string(height) + " and at least " +
-         std::to_string(minimumColumns) + "x" + std::to_string(minimumRows) +
-         " is needed";
-}
-
 Picture tooSmallNotice(int terminalWidth, int terminalHeight) {
   const Palette palette = defaultPalette();
   const Rgb background = displayColourRgb(palette[0]);

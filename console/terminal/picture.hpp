@@ -2,12 +2,11 @@
 // What a terminal shows, cell by cell, after code page 437 and the palette
 // have been applied: the common ground of the screen model and the renderer.
 
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "console/palette.hpp"
 #include "console/screen.hpp"
+#include "console/terminal/terminal_size.hpp"
 
 namespace console {
 
@@ -42,16 +41,6 @@ struct Picture {
   }
   friend bool operator==(const Picture&, const Picture&) = default;
 };
-
-// The smallest terminal the 80x25 screen fits: row 25 is never written and
-// row 24 only holds the hidden cursor, so 24 rows are enough.
-inline constexpr int minimumColumns = 80;
-inline constexpr int minimumRows = 24;
-
-// Why a display of this size cannot take the screen, in the words of
-// IllegalFunctionCall's reason ("<display> is 60x20 and at least 80x24 is
-// needed"); empty when it can.
-std::string tooSmallReason(std::string_view display, int width, int height);
 
 // Where screen row 1, column 1 lands on a terminal of this size: the
 // 80x25 screen is centred, and a 24-row terminal loses only row 25.

@@ -8,15 +8,11 @@
 #include <string_view>
 
 #include "console/errors.hpp"
+#include "console/terminal/terminal_size.hpp"
 
 namespace console {
 
 using Clock = std::chrono::steady_clock;
-
-struct TerminalSize {
-  int columns = 0;
-  int rows = 0;
-};
 
 struct TerminalInput {
   std::string bytes;          // what arrived, possibly nothing

@@ -7,14 +7,16 @@
 namespace console {
 
 void TerminalDisplay::reset(TerminalSize size) {
-  shown_ = TerminalState::unknown(size.columns, size.rows);
+  const TerminalSize area = drawnArea(size);
+  shown_ = TerminalState::unknown(area.columns, area.rows);
   shown_.cursorVisible = false;
   stale_ = true;
 }
 
 void TerminalDisplay::invalidate(TerminalSize size) {
   const std::optional<bool> cursorVisible = shown_.cursorVisible;
-  shown_ = TerminalState::unknown(size.columns, size.rows);
+  const TerminalSize area = drawnArea(size);
+  shown_ = TerminalState::unknown(area.columns, area.rows);
   // A resize keeps a hidden cursor hidden, and a resume hides it again; a
   // cursor that was shown may be either now.
   shown_.cursorVisible = cursorVisible == true ? std::nullopt : cursorVisible;
@@ -22,18 +24,26 @@ void TerminalDisplay::invalidate(TerminalSize size) {
 }
 
 std::string TerminalDisplay::frame(const Screen& screen, TerminalSize size) {
+  const TerminalSize area = drawnArea(size);
   if (!stale_ && screen.version() == shownVersion_ &&
-      size.columns == shown_.picture.width &&
-      size.rows == shown_.picture.height) {
+      area.columns == shown_.picture.width &&
+      area.rows == shown_.picture.height) {
     return {};
   }
-  const bool fits = size.columns >= minimumColumns && size.rows >= minimumRows;
-  const Picture wanted = fits ? pictureOf(screen, size.columns, size.rows)
-                              : tooSmallNotice(size.columns, size.rows);
-  Rendered rendered = render(shown_, wanted);
-  shown_ = std::move(rendered.after);
   shownVersion_ = screen.version();
   stale_ = false;
+  if (area.columns == 0) {
+    // Nothing can be drawn on it; all of it is drawn once it has a size.
+    const std::optional<bool> cursorVisible = shown_.cursorVisible;
+    shown_ = TerminalState::unknown(area.columns, area.rows);
+    shown_.cursorVisible = cursorVisible;
+    return {};
+  }
+  const Picture wanted = showsScreen(size)
+                             ? pictureOf(screen, area.columns, area.rows)
+                             : tooSmallNotice(area.columns, area.rows);
+  Rendered rendered = render(shown_, wanted);
+  shown_ = std::move(rendered.after);
   return std::move(rendered.bytes);
 }
 

@@ -163,6 +163,20 @@ for size in "70 20" "79 30" "100 23"; do
   expect_settings_restored "${columns}x${rows}"
 done
 
+# A terminal that misreports its size (stty on its pty): a size past
+# belief, or no columns, is refused the same way.
+for size in "65535 65535" "0 25"; do
+  read -r columns rows <<< "$size"
+  start_pane 80 25
+  sed -i "1i stty cols $columns rows $rows" "$WORK/run"
+  launch
+  wait_for '^Illegal function call$' &&
+    wait_for "^the terminal is ${columns}x${rows} and at (least|most) " &&
+    pass "${columns}x${rows}: Illegal function call, and why"
+  expect_status 1 "${columns}x${rows}"
+  expect_settings_restored "${columns}x${rows}"
+done
+
 # No terminal on one side: the same message, the side named, nothing on
 # standard output.
 expect_refusal() {

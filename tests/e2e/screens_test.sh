@@ -47,4 +47,20 @@ t send-keys q
 expect_status 0 "quit while too small"
 expect_settings_restored "resized runs"
 
+# A terminal that misreports its size (stty on its pty): past belief, the
+# request for more room, in the corner the pane really has; no columns,
+# nothing drawn. Keys are read all the while, and the screen comes back
+# with a size it can take.
+start_pane 80 25
+launch_viewer
+stty -F "$(pane_tty)" cols 65535 rows 65535
+wait_for 'at least 80 columns' && pass "a size past belief: the notice"
+stty -F "$(pane_tty)" cols 0 rows 25
+t send-keys Down
+stty -F "$(pane_tty)" cols 80 rows 25
+wait_for 'Lines  2 - 19' && pass "80x25 again: the screen, with the key read"
+expect_screen down
+t send-keys q
+expect_status 0 "quit after sizes misreported"
+
 finish

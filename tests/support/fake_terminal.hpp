@@ -6,6 +6,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/terminal/picture.hpp"
@@ -36,9 +37,11 @@ class FakeTerminal : public Terminal {
 
   void enter() override {
     if (!isTerminal) throw IllegalFunctionCall("no terminal");
-    if (terminalSize.columns < minimumColumns ||
-        terminalSize.rows < minimumRows) {
-      throw IllegalFunctionCall("too small");
+    // The product's own rule, as the process's session applies it.
+    if (std::string reason = tooSmallReason(
+            "the terminal", terminalSize.columns, terminalSize.rows);
+        !reason.empty()) {
+      throw IllegalFunctionCall(std::move(reason));
     }
     entered = true;
     ++enterCount;
