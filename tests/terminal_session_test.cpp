@@ -1,0 +1,217 @@
+#include "console/terminal/terminal_session.hpp"
+
+#include <array>
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace console {
+namespace {
+
+// Taking over the terminal, and each way of giving it back, byte for byte.
+const std::string enterBytes =
+    "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[>1u\x1b[?1036s\x1b[?1036h";
+const std::string restoreBytes =
+    "\x18\x1b[?2026l\x1b[r\x1b[m\x1b[<u\x1b[?1036r\x1b[?7h\x1b[?25h"
+    "\x1b[?1049l";
+
+// A pseudo-terminal: the session on the terminal side, the test on the
+// other, reading what the session writes.
+class PseudoTerminal {
+ public:
+  explicit PseudoTerminal(TerminalSize size) {
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(size.columns);
+    ws.ws_row = static_cast<unsigned short>(size.rows);
+    if (openpty(&master_, &terminal_, nullptr, nullptr, &ws) != 0) {
+      throw std::runtime_error("no pseudo-terminal");
+    }
+  }
+  ~PseudoTerminal() {
+    close(master_);
+    close(terminal_);
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  int terminal() const { return terminal_; }
+
+  // What the session wrote since last asked: at least `expected` bytes if
+  // they come within seconds, and what follows them without a pause.
+  std::string written(std::size_t expected) const {
+    std::string bytes;
+    pollfd readable{master_, POLLIN, 0};
+    while (::poll(&readable, 1, bytes.size() < expected ? 5000 : 100) > 0) {
+      std::array<char, 4096> buffer;
+      const ssize_t n = ::read(master_, buffer.data(), buffer.size());
+      if (n <= 0) break;
+      bytes.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    return bytes;
+  }
+
+  termios settings() const {
+    termios t{};
+    tcgetattr(terminal_, &t);
+    return t;
+  }
+
+ private:
+  int master_ = -1;
+  int terminal_ = -1;
+};
+
+bool sameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
+         a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+struct Disposition {
+  void (*handler)(int);
+  unsigned flags;
+  friend bool operator==(const Disposition&, const Disposition&) = default;
+};
+
+// Every signal's handler and the flags that change how it runs (the C
+// library adds one of its own to each action it sets).
+std::vector<Disposition> dispositions() {
+  constexpr unsigned behaviour = SA_RESTART | SA_ONSTACK | SA_NODEFER |
+                                 SA_RESETHAND | SA_SIGINFO | SA_NOCLDSTOP;
+  std::vector<Disposition> all;
+  for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+    struct sigaction action {};
+    sigaction(signal, nullptr, &action);
+    all.push_back({action.sa_handler,
+                   static_cast<unsigned>(action.sa_flags) & behaviour});
+  }
+  return all;
+}
+
+Disposition dispositionOf(int signal) {
+  return dispositions()[static_cast<std::size_t>(signal - 1)];
+}
+
+Disposition before(const std::vector<Disposition>& all, int signal) {
+  return all[static_cast<std::size_t>(signal - 1)];
+}
+
+struct SignalStack {
+  void* base;
+  std::size_t size;
+  bool disabled;
+  friend bool operator==(const SignalStack&, const SignalStack&) = default;
+};
+
+// The alternate signal stack as it is now (a sanitizer may have one too).
+SignalStack alternateStack() {
+  stack_t stack{};
+  sigaltstack(nullptr, &stack);
+  const bool disabled = (stack.ss_flags & SS_DISABLE) != 0;
+  return {disabled ? nullptr : stack.ss_sp, disabled ? 0 : stack.ss_size,
+          disabled};
+}
+
+TEST(TerminalSession, EntersAndLeavesWithExactlyItsModes) {
+  PseudoTerminal pty({80, 25});
+  const termios before = pty.settings();
+  TerminalSession session(pty.terminal(), pty.terminal());
+  session.enter();
+  EXPECT_EQ(pty.written(enterBytes.size()), enterBytes);
+  const termios raw = pty.settings();
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
+  session.write("frame");
+  EXPECT_EQ(pty.written(5), "frame");
+  session.leave();
+  EXPECT_EQ(pty.written(restoreBytes.size()), restoreBytes);
+  EXPECT_TRUE(sameSettings(pty.settings(), before));
+  session.leave();  // a second time: nothing more
+  EXPECT_EQ(pty.written(0), "");
+}
+
+TEST(TerminalSession, LeavingPutsBackEverySignalAndTheSignalStack) {
+  PseudoTerminal pty({80, 25});
+  std::signal(SIGUSR2, SIG_IGN);  // as a parent may leave it
+  const std::vector<Disposition> found = dispositions();
+  const SignalStack stackFound = alternateStack();
+  {
+    TerminalSession session(pty.terminal(), pty.terminal());
+    session.enter();
+    EXPECT_NE(dispositionOf(SIGUSR1), before(found, SIGUSR1));
+    EXPECT_NE(dispositionOf(SIGRTMIN), before(found, SIGRTMIN));
+    EXPECT_NE(dispositionOf(SIGSEGV), before(found, SIGSEGV));
+    EXPECT_EQ(dispositionOf(SIGUSR2).handler, SIG_IGN);  // stays ignored
+    EXPECT_NE(alternateStack(), stackFound);
+    EXPECT_FALSE(alternateStack().disabled);
+  }
+  EXPECT_EQ(dispositions(), found);
+  EXPECT_EQ(alternateStack(), stackFound);
+  std::signal(SIGUSR2, SIG_DFL);
+}
+
+// The rule for the size is applied before anything changes.
+TEST(TerminalSession, RefusesASizeItCannotShowAndChangesNothing) {
+  for (const TerminalSize size : {
+           TerminalSize{80,    23   },
+           TerminalSize{79,    24   },
+           TerminalSize{0,     25   },
+           TerminalSize{65535, 65535}
+  }) {
+    SCOPED_TRACE(std::to_string(size.columns) + "x" +
+                 std::to_string(size.rows));
+    PseudoTerminal pty(size);
+    const termios before = pty.settings();
+    const std::vector<Disposition> signalsBefore = dispositions();
+    TerminalSession session(pty.terminal(), pty.terminal());
+    try {
+      session.enter();
+      ADD_FAILURE() << "entered";
+    } catch (const IllegalFunctionCall& refused) {
+      EXPECT_EQ(refused.reason(),
+                tooSmallReason("the terminal", size.columns, size.rows));
+    }
+    EXPECT_EQ(pty.written(0), "");
+    EXPECT_TRUE(sameSettings(pty.settings(), before));
+    EXPECT_EQ(dispositions(), signalsBefore);
+  }
+}
+
+// A fault: its handler gives the terminal back, and the process dies of
+// the same signal.
+TEST(TerminalSession, AFaultGivesTheTerminalBackAndEndsTheProcessByIt) {
+  for (const int fault : {SIGSEGV, SIGABRT, SIGPIPE, SIGXFSZ}) {
+    SCOPED_TRACE(strsignal(fault));
+    PseudoTerminal pty({80, 25});
+    const termios before = pty.settings();
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      const rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      TerminalSession session(pty.terminal(), pty.terminal());
+      session.enter();
+      raise(fault);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WIFSIGNALED(status) ? WTERMSIG(status) : 0, fault);
+    EXPECT_EQ(pty.written(enterBytes.size() + restoreBytes.size()),
+              enterBytes + restoreBytes);
+    EXPECT_TRUE(sameSettings(pty.settings(), before));
+  }
+}
+
+}  // namespace
+}  // namespace console
