@@ -116,6 +116,40 @@ TEST(TerminalHost, AnEscTypedRightBeforeTheAnswerIsTheEscKey) {
   EXPECT_EQ(keysTaken(host), std::vector<std::string>{"\x1b"});
 }
 
+// A sequence over the length bound is dropped up to its end, even when the
+// end comes in a later read; once the terminal has gone quiet no more of
+// it is coming, and what comes next is keys again.
+TEST(TerminalHost, TheRestOfACutSequenceIsDroppedUntilTheTerminalGoesQuiet) {
+  struct Case {
+    const char* name;
+    Clock::duration pause;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      {"the rest right after", 5ms, {"d"}     }, // q ends the sequence
+      {"after a quiet while",  1s,  {"q", "d"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTerminal terminal;
+    TerminalHost host(terminal);
+    host.enter();
+    host.show(modeNine());
+    terminal.type("\x1b[" + std::string(300, '1'));
+    terminal.type("qd", c.pause);
+    std::vector<std::string> keys;
+    try {
+      for (;;) {
+        for (const std::string& key : keysTaken(host))
+          keys.push_back(key);
+        host.waitForInput();
+      }
+    } catch (const testing::ScriptEnded&) {
+    }
+    EXPECT_EQ(keys, c.keys);
+  }
+}
+
 TEST(TerminalHost, ModesFollowTheAnswer) {
   struct Case {
     const char* terminal;
