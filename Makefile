@@ -130,14 +130,18 @@ test-sanitize:
 	$(CTEST) --preset asan -j $(JOBS)
 
 # The key decoder and the whole viewer fed random input (clang, libFuzzer),
-# each for a bounded number of inputs; memory is capped.
+# each for a bounded number of inputs; memory is capped. The viewer's
+# starts from the seeds in fuzz/corpus/viewer, which it only reads: what it
+# finds goes to a scratch folder, emptied first.
 fuzz:
 	@$(CMAKE) --preset fuzz > /dev/null
 	$(CMAKE) --build --preset fuzz -j $(JOBS)
 	./$(FUZZ_DIR)/fuzz/key_decoder_fuzz -runs=$(FUZZ_RUNS) -max_len=1024 \
 	  -malloc_limit_mb=256 -rss_limit_mb=1024 -seed=1 -print_final_stats=1
-	./$(FUZZ_DIR)/fuzz/viewer_fuzz -runs=$(VIEWER_FUZZ_RUNS) -max_len=512 \
-	  -malloc_limit_mb=256 -rss_limit_mb=1024 -seed=1 -print_final_stats=1
+	rm -rf $(FUZZ_DIR)/viewer-corpus && mkdir -p $(FUZZ_DIR)/viewer-corpus
+	./$(FUZZ_DIR)/fuzz/viewer_fuzz -runs=$(VIEWER_FUZZ_RUNS) -max_len=1024 \
+	  -malloc_limit_mb=256 -rss_limit_mb=1024 -seed=1 -print_final_stats=1 \
+	  $(FUZZ_DIR)/viewer-corpus fuzz/corpus/viewer
 
 clean:
 	rm -rf build $(WEB_DIR) $(WINDOWS_DIR) build-asan build-fuzz
