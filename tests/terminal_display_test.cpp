@@ -20,44 +20,41 @@ Screen titledScreen() {
   return screen;
 }
 
-// What a terminal showing garbage shows after one frame, the replay
-// terminal being `shownWidth` x `shownHeight`: bytes addressed outside it
-// are refused.
-Picture afterFirstFrame(TerminalSize reported, int shownWidth,
-                        int shownHeight) {
+// What a terminal showing garbage shows after one frame, the terminal
+// model being `shown` large: it refuses bytes addressed outside it.
+Picture afterFirstFrame(TerminalSize reported, TerminalSize shown) {
   TerminalDisplay display;
   display.reset(reported);
-  ReplayTerminal terminal(shownWidth, shownHeight);
+  ReplayTerminal terminal(shown.columns, shown.rows);
   terminal.frame(display.frame(titledScreen(), reported));
   return terminal.picture();
 }
 
-TEST(TerminalDisplay, OneSideTooShortShowsTheNoticeInstead) {
-  for (const TerminalSize size : {
-           TerminalSize{80, 23},
-           TerminalSize{79, 24}
-  }) {
-    SCOPED_TRACE(std::to_string(size.columns) + "x" +
-                 std::to_string(size.rows));
-    EXPECT_EQ(afterFirstFrame(size, size.columns, size.rows),
-              tooSmallNotice(size.columns, size.rows));
-  }
-  EXPECT_EQ(afterFirstFrame({80, 24}, 80, 24),
-            pictureOf(titledScreen(), 80, 24));
-}
-
-// A terminal that misreports its size as past belief is drawn only the
-// notice, in the corner an 80x24 terminal has: what it costs is bounded,
-// and a terminal that is really that small shows it.
-TEST(TerminalDisplay, ASizePastBeliefIsDrawnTheNoticeInABoundedCorner) {
-  for (const TerminalSize size : {
-           TerminalSize{65535, 65535},
-           TerminalSize{2000,  40   },
-           TerminalSize{100,   600  }
-  }) {
-    SCOPED_TRACE(std::to_string(size.columns) + "x" +
-                 std::to_string(size.rows));
-    EXPECT_EQ(afterFirstFrame(size, 80, 24), tooSmallNotice(80, 24));
+// A terminal too small by one in either direction shows the notice. One
+// that misreports its size as past belief is drawn only the notice, in the
+// corner an 80x24 terminal has: what that costs is bounded, and a terminal
+// that is really that small shows it.
+TEST(TerminalDisplay, TheFirstFrameShowsTheScreenOrTheNotice) {
+  struct Case {
+    TerminalSize reported;
+    TerminalSize shown;  // what the terminal really has
+    bool showsScreen;
+  };
+  const Case cases[] = {
+      {{80, 24},       {80, 24},  true },
+      {{100, 30},      {100, 30}, true },
+      {{80, 23},       {80, 23},  false},
+      {{79, 24},       {79, 24},  false},
+      {{65535, 65535}, {80, 24},  false},
+      {{2000, 40},     {80, 24},  false},
+      {{100, 600},     {80, 24},  false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(sizeText(c.reported));
+    EXPECT_EQ(afterFirstFrame(c.reported, c.shown),
+              c.showsScreen
+                  ? pictureOf(titledScreen(), c.shown.columns, c.shown.rows)
+                  : tooSmallNotice(c.shown.columns, c.shown.rows));
   }
 }
 
@@ -69,8 +66,7 @@ TEST(TerminalDisplay, ASideOfZeroIsWrittenNothing) {
            TerminalSize{80, 0 },
            TerminalSize{0,  0 }
   }) {
-    SCOPED_TRACE(std::to_string(size.columns) + "x" +
-                 std::to_string(size.rows));
+    SCOPED_TRACE(sizeText(size));
     Screen screen = titledScreen();
     TerminalDisplay display;
     display.reset({80, 25});

@@ -167,8 +167,7 @@ TEST(TerminalSession, RefusesASizeItCannotShowAndChangesNothing) {
            TerminalSize{0,     25   },
            TerminalSize{65535, 65535}
   }) {
-    SCOPED_TRACE(std::to_string(size.columns) + "x" +
-                 std::to_string(size.rows));
+    SCOPED_TRACE(sizeText(size));
     PseudoTerminal pty(size);
     const termios before = pty.settings();
     const std::vector<Disposition> signalsBefore = dispositions();

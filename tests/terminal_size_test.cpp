@@ -23,8 +23,7 @@ TEST(TerminalSize, TheScreenNeeds80By24AndASizeThatCanBeBelieved) {
        "the terminal is 65535x65535 and at most 1024x512 can be shown"            },
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.size.columns) + "x" +
-                 std::to_string(c.size.rows));
+    SCOPED_TRACE(sizeText(c.size));
     EXPECT_EQ(showsScreen(c.size), std::string(c.reason).empty());
     EXPECT_EQ(tooSmallReason("the terminal", c.size.columns, c.size.rows),
               c.reason);

@@ -2,23 +2,19 @@
 
 namespace console {
 
-namespace {
-
-std::string sizeText(int width, int height) {
-  return std::to_string(width) + "x" + std::to_string(height);
+std::string sizeText(TerminalSize size) {
+  return std::to_string(size.columns) + "x" + std::to_string(size.rows);
 }
-
-}  // namespace
 
 std::string tooSmallReason(std::string_view display, int width, int height) {
   if (showsScreen({width, height})) return {};
   std::string reason =
-      std::string(display) + " is " + sizeText(width, height) + " and ";
+      std::string(display) + " is " + sizeText({width, height}) + " and ";
   if (width > maximumColumns || height > maximumRows) {
-    return reason + "at most " + sizeText(maximumColumns, maximumRows) +
+    return reason + "at most " + sizeText({maximumColumns, maximumRows}) +
            " can be shown";
   }
-  return reason + "at least " + sizeText(minimumColumns, minimumRows) +
+  return reason + "at least " + sizeText({minimumColumns, minimumRows}) +
          " is needed";
 }
 

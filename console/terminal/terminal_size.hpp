@@ -44,6 +44,9 @@ constexpr TerminalSize drawnArea(TerminalSize size) {
   return size;
 }
 
+// "80x24": columns, then rows.
+std::string sizeText(TerminalSize size);
+
 // Why a display of this size cannot take the screen, in the words of
 // IllegalFunctionCall's reason ("<display> is 60x20 and at least 80x24 is
 // needed"); empty when it can.

@@ -176,6 +176,18 @@ thaw_terminal() {
   FROZEN=
 }
 
+# Waits until the process has stopped (as by SIGSTOP or SIGTSTP).
+wait_until_stopped() {
+  local pid=$1 what=$2 deadline=$((SECONDS + 10))
+  until [ "$(ps -o stat= -p "$pid" | cut -c1)" = T ]; do
+    if [ $SECONDS -ge $deadline ]; then
+      fail "not stopped by $what"
+      return
+    fi
+    sleep 0.05
+  done
+}
+
 # Waits until the process has gone; a process still there counts as a
 # failure (and returns 1, for the caller to end it).
 expect_gone() {

@@ -36,11 +36,7 @@ launch_viewer
 t send-keys Down
 wait_for 'Lines  2 - 19'
 kill -s TSTP "$(viewer_pid)"
-deadline=$((SECONDS + 10))
-until [ "$(ps -o stat= -p "$(viewer_pid)" | cut -c1)" = T ]; do
-  [ $SECONDS -lt $deadline ] || { fail "not stopped by SIGTSTP"; break; }
-  sleep 0.05
-done
+wait_until_stopped "$(viewer_pid)" "SIGTSTP"
 stopped_settings=$(stty -g < "$(t display -p '#{pane_tty}')")
 if [ "$stopped_settings" = "$(cat "$WORK/before")" ]; then
   pass "settings restored while stopped"
@@ -65,11 +61,7 @@ launch_viewer
 t send-keys Down
 wait_for 'Lines  2 - 19'
 kill -s STOP "$(viewer_pid)"
-deadline=$((SECONDS + 10))
-until [ "$(ps -o stat= -p "$(viewer_pid)" | cut -c1)" = T ]; do
-  [ $SECONDS -lt $deadline ] || { fail "not stopped by SIGSTOP"; break; }
-  sleep 0.05
-done
+wait_until_stopped "$(viewer_pid)" "SIGSTOP"
 printf '\033[?1049l\033[?25h\033[?7h' > "$(pane_tty)"
 stty -F "$(pane_tty)" sane
 expect_modes_restored "the shell's modes while stopped"
