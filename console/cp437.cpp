@@ -5,9 +5,7 @@
 
 namespace console {
 
-namespace {
-
-constexpr std::array<char32_t, 256> glyphs{
+const std::array<char32_t, 256> cp437Glyphs{
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00-07
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 08-0F
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 10-17
@@ -42,18 +40,12 @@ constexpr std::array<char32_t, 256> glyphs{
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8-FF
 };
 
-}  // namespace
-
-char32_t cp437ToUnicode(unsigned char code) {
-  return glyphs[code];
-}
-
 std::optional<unsigned char> unicodeToCp437(char32_t codePoint) {
   if (codePoint >= 0x20 && codePoint < 0x7F) {
     return static_cast<unsigned char>(codePoint);
   }
-  for (std::size_t code = 0x80; code < glyphs.size(); ++code) {
-    if (glyphs[code] == codePoint) return static_cast<unsigned char>(code);
+  for (std::size_t code = 0x80; code < cp437Glyphs.size(); ++code) {
+    if (cp437Glyphs[code] == codePoint) return static_cast<unsigned char>(code);
   }
   return std::nullopt;
 }

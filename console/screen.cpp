@@ -15,7 +15,8 @@ Screen::Screen()
     : mode_(findMode(0)),
       cells_(gridSize(mode_->columns, mode_->rows)),
       palette_(defaultPalette()),
-      foreground_(mode_->initialForeground) {}
+      foreground_(mode_->initialForeground),
+      rowVersions_(static_cast<std::size_t>(mode_->rows), 0) {}
 
 void Screen::setMode(int mode) {
   if (mode == mode_->mode) return;
@@ -26,6 +27,7 @@ void Screen::setMode(int mode) {
   cursor_ = {1, 1};
   pendingWrap_ = false;
   ++version_;
+  rowVersions_.assign(static_cast<std::size_t>(rows()), version_);
 }
 
 void Screen::setForeground(int attribute) {
@@ -54,9 +56,19 @@ void Screen::printText(std::string_view text) {
   if (!pendingWrap_) {
     const auto fits = std::min(
         text.size(), static_cast<std::size_t>(columns() - cursor_.col));
+    // Redrawing what is there already is common, and changes nothing.
     Cell* cell = &cells_[indexOf(cursor_)];
-    for (std::size_t i = 0; i < fits; ++i) {
-      cell[i] = {static_cast<unsigned char>(text[i]), foreground_};
+    const auto ink = static_cast<std::uint8_t>(foreground_);
+    std::size_t same = 0;
+    while (same < fits &&
+           cell[same].character == static_cast<unsigned char>(text[same]) &&
+           cell[same].attribute == ink) {
+      ++same;
+    }
+    if (same < fits) {
+      for (std::size_t i = same; i < fits; ++i)
+        cell[i] = {static_cast<unsigned char>(text[i]), ink};
+      markChanged(cursor_.row);
     }
     cursor_.col += static_cast<int>(fits);
     text.remove_prefix(fits);
@@ -73,7 +85,10 @@ void Screen::printLine(std::string_view text) {
 
 void Screen::printChar(unsigned char character) {
   if (pendingWrap_) lineEnd();
-  cells_[indexOf(cursor_)] = {character, foreground_};
+  Cell& cell = cells_[indexOf(cursor_)];
+  const Cell written{character, static_cast<std::uint8_t>(foreground_)};
+  if (cell != written) markChanged(cursor_.row);
+  cell = written;
   if (cursor_.col == columns()) {
     // Wrap late: stay on this row until another character comes, so that
     // a line end right after a full row moves down one row, not two.
@@ -101,6 +116,12 @@ void Screen::scrollUp() {
   const auto lastRowStart = firstRow + rowLength * (scrollingRows - 1);
   std::copy(firstRow + rowLength, lastRowStart + rowLength, firstRow);
   std::fill(lastRowStart, lastRowStart + rowLength, Cell{});
+  std::fill(rowVersions_.begin(), rowVersions_.begin() + scrollingRows,
+            version_);
+}
+
+void Screen::markChanged(int row) {
+  rowVersions_[static_cast<std::size_t>(row - 1)] = version_;
 }
 
 std::size_t Screen::indexOf(Position position) const {

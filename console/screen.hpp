@@ -32,7 +32,7 @@ inline std::size_t gridSize(int width, int height) {
 
 struct Cell {
   unsigned char character = ' ';  // code page 437
-  int attribute = 0;              // 0-15
+  std::uint8_t attribute = 0;     // 0-15
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
@@ -83,6 +83,12 @@ class Screen {
   // Counts the changes that can alter what the screen shows (cells, mode,
   // palette, cursor): a host that saw this number has nothing new to show.
   std::uint64_t version() const { return version_; }
+  // The version of the last change to the row's cells (writing what a
+  // cell already holds changes nothing): a host that saw a later version
+  // has nothing new to show in the row.
+  std::uint64_t rowVersion(int row) const {
+    return rowVersions_[static_cast<std::size_t>(row - 1)];
+  }
 
  private:
   static constexpr int scrollingRows = 24;  // rows 1-24 scroll, 25 stays
@@ -90,6 +96,7 @@ class Screen {
   void printChar(unsigned char character);
   void lineEnd();
   void scrollUp();
+  void markChanged(int row);
   std::size_t indexOf(Position position) const;
 
   const ModeInfo* mode_;
@@ -99,6 +106,7 @@ class Screen {
   Position cursor_;
   bool pendingWrap_ = false;
   std::uint64_t version_ = 0;
+  std::vector<std::uint64_t> rowVersions_;
 };
 
 }  // namespace console

@@ -1,19 +1,28 @@
 #include "console/terminal/renderer.hpp"
 
-#include <algorithm>
+#include <chrono>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "console/console.hpp"
+#include "console/terminal/scroll_band.hpp"
+#include "console/terminal/terminal_host.hpp"
+#include "tests/support/fake_terminal.hpp"
+#include "tests/support/random_console.hpp"
 #include "tests/support/replay_terminal.hpp"
+#include "viewer/viewer_main.hpp"
 
 namespace console {
 namespace {
 
+using namespace std::chrono_literals;
+using testing::FakeTerminal;
+using testing::RandomConsole;
 using testing::ReplayTerminal;
+using testing::ScriptEnded;
 
 constexpr Rgb black{};
 constexpr Rgb red{0xAA, 0x00, 0x00};
@@ -62,7 +71,7 @@ Picture drawn(const std::vector<std::string>& text,
 // A terminal known to show `picture`, in these colours, the cursor hidden.
 TerminalState showing(const Picture& picture, std::optional<Rgb> foreground,
                       std::optional<Position> cursor = std::nullopt) {
-  return {picture, foreground, black, cursor, false};
+  return {picture, foreground, black, cursor, false, {}};
 }
 
 // Where two pictures first differ, for a failure message.
@@ -88,14 +97,23 @@ std::string firstDifference(const Picture& got, const Picture& wanted) {
   return "";
 }
 
-// Renders `wanted`, replays the bytes into `terminal` and checks that the
-// terminal then shows `wanted` and is in the state the renderer says.
-Rendered renderAndReplay(const TerminalState& shown, const Picture& wanted,
-                         ReplayTerminal& terminal) {
-  Rendered rendered = render(shown, wanted);
-  EXPECT_NO_THROW(terminal.frame(rendered.bytes));
+struct Rendered {
+  std::string bytes;
+  TerminalState after;  // what render() says the terminal is in then
+};
+
+Rendered renderFrom(const TerminalState& shown, const Picture& wanted,
+                    const OutputCapabilities& capabilities = {}) {
+  Rendered rendered{"", shown};
+  rendered.bytes = render(rendered.after, wanted, capabilities);
+  return rendered;
+}
+
+// Checks that `terminal`, having taken a frame, shows `wanted` and is in
+// the state the renderer says.
+void expectShows(const ReplayTerminal& terminal, const Picture& wanted,
+                 const TerminalState& after) {
   EXPECT_EQ(firstDifference(terminal.picture(), wanted), "");
-  const TerminalState& after = rendered.after;
   EXPECT_EQ(firstDifference(after.picture, wanted), "");
   if (after.cursor) {
     EXPECT_EQ(terminal.cursor(), after.cursor);
@@ -107,11 +125,20 @@ Rendered renderAndReplay(const TerminalState& shown, const Picture& wanted,
     EXPECT_EQ(terminal.background(), after.background);
   }
   EXPECT_EQ(terminal.cursorVisible(), after.cursorVisible);
+}
+
+// Renders `wanted`, replays the bytes into `terminal` and checks the effect.
+Rendered renderAndReplay(const TerminalState& shown, const Picture& wanted,
+                         ReplayTerminal& terminal,
+                         const OutputCapabilities& capabilities = {}) {
+  Rendered rendered = renderFrom(shown, wanted, capabilities);
+  EXPECT_NO_THROW(terminal.frame(rendered.bytes));
+  expectShows(terminal, wanted, rendered.after);
   return rendered;
 }
 
 // ---------------------------------------------------------------------
-// Exact bytes for small changes.
+// Exact bytes for small changes: what each rule of the renderer buys.
 
 struct ExactCase {
   std::string name;
@@ -127,8 +154,9 @@ ExactCase exact(std::string name, TerminalState shown, Picture wanted,
 }
 
 std::vector<ExactCase> exactCases() {
-  const std::vector<std::string> allRed{"rrrrrr", "rrrrrr"};
+  const std::vector<std::string> allRed{"rrrrrrrr", "rrrrrrrr"};
   const Picture letters = drawn({"abcdef", "ghijkl"}, allRed, 8);
+  const Picture fullRows = drawn({"abcdefgh", "ijklmnop"}, allRed, 8);
   const Picture legend = drawn({"<Q> <H>"}, {"mgm mgm"}, 8);
   const Picture pinkLegend = drawn({"<Q> <H>"}, {"pgp pgp"}, 8);
   const std::vector<std::string> lineInk(6, "rrrrrrrrrr");
@@ -138,14 +166,16 @@ std::vector<ExactCase> exactCases() {
   const Picture linesUp = drawn(
       {"Title", "line two", "line three", "line four", "line five", "end"},
       lineInk, 10);
+  const Picture rows = drawn(
+      {"row 1", "row 2", "row 3", "row 4", "row 5", "row 6"}, lineInk, 10);
   Picture withCursor = letters;
   withCursor.cursorVisible = true;
   withCursor.cursor = {2, 3};
   Picture wide = letters;  // a frame glyph and one beyond U+FFFF
   wide.at({1, 1}).glyph = U'\u2551';
   wide.at({1, 2}).glyph = U'\U0001F642';
-  const TerminalState unknownColours{letters, std::nullopt, std::nullopt,
-                                     std::nullopt, false};
+  const TerminalState unknownColours{letters,      std::nullopt, std::nullopt,
+                                     std::nullopt, false,        {}};
   return {
       exact("one changed cell: one move, one glyph", showing(letters, red),
             drawn({"abcdef", "ghXjkl"}, allRed, 8), "\x1b[2;3HX"),
@@ -164,15 +194,53 @@ std::vector<ExactCase> exactCases() {
             "\x1b[38;2;255;85;255m\x1b[H<\x1b[C> <\x1b[C>"),
       exact("a blank needs only its background", showing(letters, cyan),
             drawn({"abcdef", "gh jkl"}, allRed, 8), "\x1b[2;3H "),
-      exact("unknown colours start with a reset", unknownColours,
-            drawn({"abcdef", "ghXjkl"}, allRed, 8),
-            "\x1b[0;38;2;170;0;0;48;2;0;0;0m\x1b[2;3HX"),
+      exact("unknown colours start with a reset, and no sequence carries "
+            "more than ten parameters",
+            unknownColours, drawn({"abcdef", "ghXjkl"}, allRed, 8),
+            "\x1b[0;38;2;170;0;0m\x1b[48;2;0;0;0m\x1b[2;3HX"),
       exact("the cursor is shown where it should be", showing(letters, red),
             withCursor, "\x1b[2;3H\x1b[?25h"),
+      exact("the colour the terminal has goes first", showing(fullRows, red),
+            drawn({"Xbcdefgh", "Yjklmnop"}, {"crrrrrrr", "rrrrrrrr"}, 8),
+            "\x1b[2HY\x1b[38;2;85;255;255m\x1b[HX"),
+      exact("the colour of the frame's last glyph goes last",
+            showing(fullRows, green),
+            drawn({"Xbcdefgh", "ijklmnYZ"}, {"rrrrrrrr", "rrrrrrcc"}, 8),
+            "\x1b[38;2;170;0;0m\x1b[HX\x1b[38;2;85;255;255m\x1b[2;7HYZ"),
+      exact("blanks alone go with the largest pass on their background",
+            showing(fullRows, cyan, Position{1, 1}),
+            drawn({"XbcdefgQ", "ij  mnYZ"}, {"crrrrrrr", "rr  rrrr"}, 8),
+            "X\x1b[38;2;170;0;0m\x1b[8GQ\x1b[2;3H  mnYZ"),
+      exact("a pass starts at the run nearest the cursor",
+            showing(fullRows, red, Position{1, 8}),
+            drawn({"aXcdefYh", "ijklmnop"}, allRed, 8), "\bY\x1b[2GX"),
+      exact("a row changed at both ends is painted from its last column",
+            showing(fullRows, red, Position{2, 3}),
+            drawn({"XbcdefgY", "ijklmnop"}, allRed, 8), "\x1b[;8HY\rX"),
+      exact("and the pass after it goes on where the carriage return left",
+            showing(fullRows, blue, Position{2, 3}),
+            drawn({"|XYZWVU|", "ijklmnop"}, {"brrrrrrb", "rrrrrrrr"}, 8),
+            "\x1b[;8H|\r|\x1b[38;2;170;0;0mXYZWVU"),
       exact("a band moved up scrolls with a line feed at its bottom margin",
             showing(lines, red), linesUp, "\x1b[2;5r\x1b[5H\nline five \x1b[r"),
       exact("a band moved down scrolls with a reverse index at its top margin",
             showing(linesUp, red), lines, "\x1b[2;5r\n\x1bMline one  \x1b[r"),
+      exact("the margins go as soon as the band is painted",
+            showing(lines, red),
+            drawn({"Title", "line two", "line three", "line four", "line five",
+                   "fin"},
+                  lineInk, 10),
+            "\x1b[2;5r\x1b[5H\nline five \x1b[r\x1b[6Hfin"),
+      exact("a band of the whole screen scrolls without margins",
+            showing(rows, red),
+            drawn({"row 2", "row 3", "row 4", "row 5", "row 6", "row 7"},
+                  lineInk, 10),
+            "\x1b[6H\nrow 7     "),
+      exact("a scroll that brings in more than it saves is not made",
+            showing(rows, red),
+            drawn({"row 5", "row 6", "row 7", "row 8", "row 9", "row 10"},
+                  lineInk, 10),
+            "\x1b[;5H5\x1b[B\b6\x1b[B\b7\x1b[B\b8\x1b[B\b9\x1b[B\b10"),
   };
 }
 
@@ -182,7 +250,7 @@ TEST(Renderer, SmallChangesGiveTheseExactBytes) {
     std::string expected = begin;
     expected += c.bytes;
     expected += end;
-    EXPECT_EQ(render(c.shown, c.wanted).bytes, expected);
+    EXPECT_EQ(renderFrom(c.shown, c.wanted).bytes, expected);
   }
 }
 
@@ -191,13 +259,17 @@ ReplayTerminal terminalIn(const TerminalState& state) {
   const Picture& picture = state.picture;
   ReplayTerminal terminal(picture.width, picture.height);
   terminal.frame(
-      render(TerminalState::unknown(picture.width, picture.height), picture)
+      renderFrom(TerminalState::unknown(picture.width, picture.height), picture)
           .bytes);
   if (state.foreground) {
     const Rgb c = *state.foreground;
     terminal.frame(begin + "\x1b[38;2;" + std::to_string(c.red) + ";" +
                    std::to_string(c.green) + ";" + std::to_string(c.blue) +
                    "m" + end);
+  }
+  if (state.cursor) {
+    terminal.frame(begin + "\x1b[" + std::to_string(state.cursor->row) + ";" +
+                   std::to_string(state.cursor->col) + "H" + end);
   }
   return terminal;
 }
@@ -210,277 +282,280 @@ TEST(Renderer, ExactCasesReplayToTheWantedPicture) {
   }
 }
 
-// ---------------------------------------------------------------------
-// The viewer's screen, drawn with console operations the way the viewer
-// draws it, on a document of made-up prose.
-
-constexpr int documentLines = 137;
-constexpr int windowRows = 18;
-constexpr int lastTop = documentLines - windowRows + 1;
-
-std::vector<std::string> madeUpDocument() {
-  static const char* const words[] = {
-      "the",    "window", "holds",  "eighteen", "lines", "of",     "text",
-      "and",    "a",      "reader", "moves",    "it",    "with",   "keys",
-      "slowly", "page",   "by",     "line",     "every", "letter", "waits"};
-  std::mt19937 random(7);
-  std::vector<std::string> lines;
-  std::string line = "     ";
-  while (static_cast<int>(lines.size()) < documentLines) {
-    const std::string word = words[random() % std::size(words)];
-    if (line.size() + word.size() + 1 > 74) {
-      lines.push_back(line + std::string(74 - line.size(), ' '));
-      line.clear();
-      if (random() % 9 == 0) {  // the end of a paragraph
-        lines.emplace_back(74, ' ');
-        line = "     ";
-      }
-    }
-    line += (line.empty() || line.back() == ' ' ? "" : " ") + word;
+TEST(Renderer, WithoutSynchronizedOutputAFrameIsTheSameBytesBare) {
+  OutputCapabilities bare;
+  bare.synchronizedOutput = false;
+  for (const ExactCase& c : exactCases()) {
+    SCOPED_TRACE(c.name);
+    ReplayTerminal terminal = terminalIn(c.shown);
+    ReplayTerminal bareTerminal(c.wanted.width, c.wanted.height, false);
+    bareTerminal.frame(
+        renderFrom(TerminalState::unknown(c.wanted.width, c.wanted.height),
+                   c.shown.picture, bare)
+            .bytes);
+    TerminalState shown = c.shown;
+    shown.foreground = bareTerminal.foreground();
+    shown.cursor = bareTerminal.cursor();
+    const Rendered rendered =
+        renderAndReplay(shown, c.wanted, bareTerminal, bare);
+    EXPECT_EQ(rendered.bytes.find("2026"), std::string::npos);
   }
-  lines.resize(documentLines);
-  return lines;
+  const ExactCase oneCell = exactCases().front();
+  EXPECT_EQ(renderFrom(oneCell.shown, oneCell.wanted, bare).bytes,
+            oneCell.bytes);
 }
 
-class ViewerScreen {
+// A row's hash samples some of its cells; rows that agree there but not
+// everywhere are not moved rows, and scrolling them would only add bytes.
+TEST(Renderer, RowsThatOnlyHashAlikeAreNotScrolled) {
+  auto rowsOf = [](const std::vector<std::string>& glyphs) {
+    std::vector<std::string> text;
+    std::vector<std::string> ink;
+    for (const std::string& letters : glyphs) {
+      std::string row(33, ' ');  // a glyph in every even column
+      for (std::size_t i = 0; i < letters.size(); ++i)
+        row[2 * i + 1] = letters[i];
+      text.push_back(row);
+      ink.emplace_back(33, 'r');
+    }
+    return drawn(text, ink, 33);
+  };
+  Picture shown = rowsOf({"abcdefghijklmnop", "bcdefghijklmnopq",
+                          "cdefghijklmnopqr", "defghijklmnopqrs", ""});
+  Picture wanted = rowsOf({"ABCDEFGHIJKLMNOP", "BCDEFGHIJKLMNOPQ",
+                           "CDEFGHIJKLMNOPQR", "DEFGHIJKLMNOPQRS", ""});
+  // A row below them that hashes apart, so that a scroll needs margins.
+  shown.at({5, 1}) = wanted.at({5, 1}) = {U'Z', red, black, true};
+  ASSERT_EQ(rowHash(shown, 2), rowHash(wanted, 1));
+  ASSERT_NE(rowHash(shown, 5), rowHash(wanted, 4));
+  ReplayTerminal terminal = terminalIn(showing(shown, red));
+  const Rendered rendered =
+      renderAndReplay(showing(shown, red), wanted, terminal);
+  EXPECT_EQ(rendered.bytes.find('r'), std::string::npos) << "no margins";
+}
+
+// ---------------------------------------------------------------------
+// The viewer's own frames: runViewer on an in-memory terminal, through
+// the console and the terminal host, as the program runs.
+
+const std::string down = "\x1b[B";
+const std::string up = "\x1b[A";
+const std::string f12 = "\x1b[24~";
+
+// Keys arrive a moment apart, so that each is answered with a frame of
+// its own or with none. Every frame is replayed into a model terminal,
+// which, whenever the viewer waits for a key, must show the console's
+// screen.
+class ViewerOnTerminal {
  public:
-  ViewerScreen() : document_(madeUpDocument()) {
-    screen_.setMode(9);
-    screen_.setForeground(14);
-    screen_.printText(std::string(29, ' '));
-    screen_.printLine("ZELVORAND TEXT VIEWER");
-    screen_.setForeground(1);
-    auto frameLine = [](char left, char fill, char right) {
-      return left + std::string(78, fill) + right;
-    };
-    screen_.printLine(frameLine('\xC9', '\xCD', '\xBB'));
-    for (int row = 0; row < windowRows; ++row) {
-      screen_.printLine(frameLine('\xBA', ' ', '\xBA'));
+  explicit ViewerOnTerminal(const std::vector<std::string>& keys,
+                            TerminalSize size = {80, 25})
+      : terminal_(*this), replay_(size.columns, size.rows) {
+    terminal_.terminalSize = size;
+    for (const std::string& key : keys)
+      terminal_.type(key, 100ms);
+    try {
+      viewer::runViewer(console_);
+    } catch (const ScriptEnded&) {
     }
-    screen_.printLine(frameLine('\xC8', '\xCD', '\xBC'));
-    screen_.printLine("");
-    const std::pair<int, const char*> legend[] = {
-        {13, "   <"     },
-        {10, "Q"        },
-        {9,  "uit"      },
-        {13, ">   <"    },
-        {10, "H"        },
-        {9,  "ome"      },
-        {13, ">   <"    },
-        {10, "E"        },
-        {9,  "nd"       },
-        {13, ">   <"    },
-        {10, "U"        },
-        {9,  "p page"   },
-        {13, ">   <"    },
-        {10, "D"        },
-        {9,  "own page" },
-        {13, ">"        },
-        {11, "    Lines"}
-    };
-    for (const auto& [attribute, text] : legend) {
-      screen_.setForeground(attribute);
-      screen_.printText(text);
-    }
-    screen_.setPaletteEntry(13, 12);
-    show(1);
+    replayNewFrames();
   }
 
-  // The window from document line `top`, and the indicator.
-  void show(int top) {
-    screen_.setForeground(4);
-    for (int j = 0; j < windowRows; ++j) {
-      screen_.moveCursor({3 + j, 4});
-      screen_.printLine(document_[static_cast<std::size_t>(top - 1) +
-                                  static_cast<std::size_t>(j)]);
-    }
-    screen_.moveCursor({23, 63});
-    screen_.setForeground(11);
-    screen_.printLine(number(top) + " -" + number(top + 17) + "      ");
+  // What was written before the first key, and in answer to each key.
+  std::string firstFrame() const {
+    return writesBetween(
+        0, keyWrites_.empty() ? terminal_.writes.size() : keyWrites_.front());
   }
-
-  const Screen& screen() const { return screen_; }
+  std::string answer(std::size_t key) const {
+    return writesBetween(keyWrites_.at(key), key + 1 < keyWrites_.size()
+                                                 ? keyWrites_[key + 1]
+                                                 : terminal_.writes.size());
+  }
+  std::size_t keysTaken() const { return keyWrites_.size(); }
+  // A picture of the screen as it is now.
+  Picture picture() const {
+    return pictureOf(console_.screen(), terminal_.terminalSize.columns,
+                     terminal_.terminalSize.rows);
+  }
 
  private:
-  static std::string number(int n) { return " " + std::to_string(n); }
+  // The probe's answer is not a key, and the session's modes are not a
+  // frame.
+  class Terminal final : public FakeTerminal {
+   public:
+    explicit Terminal(ViewerOnTerminal& owner) : owner_(owner) {}
+    TerminalInput poll(std::optional<Clock::duration> timeout) override {
+      if (!timeout) owner_.replayNewFrames();
+      TerminalInput input = FakeTerminal::poll(timeout);
+      if (!input.bytes.empty() && input.bytes != probeAnswer) {
+        owner_.keyWrites_.push_back(writes.size());
+      }
+      return input;
+    }
+    void addModes(std::string_view start, std::string_view exit) override {
+      startModes = start;
+      exitModes = exit;
+    }
 
-  Screen screen_;
-  std::vector<std::string> document_;
+   private:
+    ViewerOnTerminal& owner_;
+  };
+
+  // Writes first..last-1: one frame at most.
+  std::string writesBetween(std::size_t first, std::size_t last) const {
+    EXPECT_LE(last - first, 1u) << "one frame at most";
+    std::string bytes;
+    for (std::size_t w = first; w < last; ++w)
+      bytes += terminal_.writes[w];
+    return bytes;
+  }
+
+  void replayNewFrames() {
+    for (; replayed_ < terminal_.writes.size(); ++replayed_) {
+      EXPECT_NO_THROW(replay_.frame(terminal_.writes[replayed_]));
+    }
+    if (console_.screen().mode() != 0) {
+      EXPECT_EQ(firstDifference(replay_.picture(), picture()), "")
+          << "after " << keyWrites_.size() << " keys";
+    }
+  }
+
+  Terminal terminal_;
+  TerminalHost host_{terminal_};
+  Console console_{host_};
+  ReplayTerminal replay_;
+  std::size_t replayed_ = 0;
+  std::vector<std::size_t> keyWrites_;  // writes made when each key came
 };
 
-// Every frame of a key script on the viewer's screen at 80x25, replayed,
-// with its size checked against the budget of its kind.
-TEST(Renderer, ViewerFramesStayWithinTheirByteBudgets) {
-  // A line up or down cannot always fit in 160 bytes: besides the 16 of
-  // the synchronized update and the 16 of the scroll (margins, move,
-  // line feed, margins reset), the row that comes in is 84 bytes of
-  // glyphs in two colours and the indicator a third, so every frame sets
-  // at least two of the three. A frame that starts in the indicator's
-  // colour, with the cursor beside it, takes about 157; it ends in
-  // another colour, so the next one must set the indicator's (18 bytes)
-  // and reach it with a full cursor position: about 169. The bound is
-  // the one this renderer reaches, to catch regressions.
-  constexpr std::size_t lineBudget = 170;
-  constexpr std::size_t averageLineBudget = 164;
-  struct Step {
-    const char* key;
-    int top;  // the window's first line after the key
+// The budgets are what the viewer wrote for each key before the renderer
+// was rewritten, in the key order of `make bench`: from line 1, Down, Up,
+// a page down and up, the end, the start, and keys that change nothing.
+TEST(Renderer, TheViewersFramesKeepToTheirByteBudgets) {
+  struct Key {
+    const char* name;
+    std::string bytes;
     std::size_t budget;
   };
-  std::vector<Step> steps;
-  steps.push_back({"first frame", 1, 3000});
-  for (int top = 2; top <= 40; ++top)
-    steps.push_back({"Down", top, lineBudget});
-  for (int top = 39; top >= 20; --top)
-    steps.push_back({"Up", top, lineBudget});
-  const std::vector<Step> jumps{
-      {"nothing", 20,           0   },
-      {"D",       37,           1600},
-      {"D",       54,           1600},
-      {"U",       37,           1600},
-      {"E",       lastTop,      1700},
-      {"U",       lastTop - 17, 1600},
-      {"H",       1,            1700},
-      {"E",       lastTop,      1700},
-      {"Down",    lastTop,      0   }, // at the end already: nothing
+  const std::vector<Key> keys{
+      {"Down",      down, 164 },
+      {"Up",        up,   167 },
+      {"page down", "d",  1490},
+      {"page up",   "u",  1490},
+      {"end",       "e",  1473},
+      {"start",     "h",  1461},
+      {"unbound",   "x",  0   },
+      {"F12",       f12,  0   },
+      {"quit",      "q",  0   }, // the session's own bytes follow
   };
-  steps.insert(steps.end(), jumps.begin(), jumps.end());
-
-  ViewerScreen viewer;
-  ReplayTerminal terminal(80, 25);
-  TerminalState shown = TerminalState::unknown(80, 25);
-  std::size_t lineBytes = 0;
-  std::size_t lineFrames = 0;
-  for (const Step& step : steps) {
-    const std::string key = step.key;
-    SCOPED_TRACE(key + " to line " + std::to_string(step.top));
-    viewer.show(step.top);
-    const Rendered rendered =
-        renderAndReplay(shown, pictureOf(viewer.screen(), 80, 25), terminal);
-    const std::string& bytes = rendered.bytes;
-    EXPECT_LE(bytes.size(), step.budget);
-    if ((key == "Down" || key == "Up") && step.budget != 0) {
-      // The window moves with the terminal's scrolling of rows 3-20.
-      EXPECT_NE(bytes.find("\x1b[3;20r"), std::string::npos);
-      EXPECT_NE(bytes.find("\x1b[r"), std::string::npos);
-      EXPECT_EQ(bytes.find("\x1bM") != std::string::npos, key == "Up");
-      lineBytes += bytes.size();
-      ++lineFrames;
-    }
-    shown = rendered.after;
+  std::vector<std::string> script(keys.size());
+  for (std::size_t k = 0; k < keys.size(); ++k)
+    script[k] = keys[k].bytes;
+  const ViewerOnTerminal viewer(script);
+  ASSERT_EQ(viewer.keysTaken(), keys.size());
+  // The session writes 40 bytes of modes before it, in the benchmark's
+  // 2,918.
+  EXPECT_LE(viewer.firstFrame().size(), 2918u - 40u);
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    SCOPED_TRACE(keys[k].name);
+    EXPECT_LE(viewer.answer(k).size(), keys[k].budget);
   }
-  EXPECT_LE(lineBytes, averageLineBudget * lineFrames);
 }
 
-// The same screen on a bigger terminal: centred, the cells around it
-// painted too, and the window still scrolled. The bounds are what this
-// renderer reaches: 20 more blanks in each row that comes in, and 1,000
-// more cells in the first frame than at 80x25.
-TEST(Renderer, ViewerOnABiggerTerminal) {
-  ViewerScreen viewer;
-  ReplayTerminal terminal(100, 30);
-  const Rendered first =
-      renderAndReplay(TerminalState::unknown(100, 30),
-                      pictureOf(viewer.screen(), 100, 30), terminal);
-  EXPECT_LE(first.bytes.size(), 4000u);
-  TerminalState shown = first.after;
-  for (int top = 2; top <= 5; ++top) {
-    SCOPED_TRACE("Down to line " + std::to_string(top));
-    viewer.show(top);
-    const Rendered rendered =
-        renderAndReplay(shown, pictureOf(viewer.screen(), 100, 30), terminal);
-    EXPECT_NE(rendered.bytes.find("\x1b[5;22r"), std::string::npos);
-    EXPECT_LE(rendered.bytes.size(), 190u);
-    shown = rendered.after;
+// Line after line, each scrolled by the terminal within the window's rows.
+// A line takes about 157 bytes when it starts in the indicator's colour,
+// and ends in another: the next one must set the indicator's and comes to
+// about 169. The bounds are what this renderer reaches.
+TEST(Renderer, LineKeysScrollTheWindow) {
+  constexpr std::size_t lineBudget = 170;
+  constexpr std::size_t averageLineBudget = 164;
+  std::vector<std::string> script(39, down);
+  script.insert(script.end(), 20, up);
+  const ViewerOnTerminal viewer(script);
+  ASSERT_EQ(viewer.keysTaken(), script.size());
+  std::size_t lineBytes = 0;
+  for (std::size_t k = 0; k < script.size(); ++k) {
+    SCOPED_TRACE("key " + std::to_string(k + 1));
+    const std::string bytes = viewer.answer(k);
+    EXPECT_LE(bytes.size(), lineBudget);
+    EXPECT_NE(bytes.find("\x1b[3;20r"), std::string::npos);
+    EXPECT_NE(bytes.find("\x1b[r"), std::string::npos);
+    EXPECT_EQ(bytes.find("\x1bM") != std::string::npos, script[k] == up);
+    lineBytes += bytes.size();
   }
+  EXPECT_LE(lineBytes, averageLineBudget * script.size());
+}
+
+// Pages and jumps paint the window's rows, and a key at the end that
+// changes nothing writes nothing.
+TEST(Renderer, PageKeysAndJumps) {
+  const std::vector<std::string> script{"d", "d", "u", "e",
+                                        "u", "h", "e", down};
+  const ViewerOnTerminal viewer(script);
+  ASSERT_EQ(viewer.keysTaken(), script.size());
+  for (std::size_t k = 0; k + 1 < script.size(); ++k) {
+    SCOPED_TRACE("key " + std::to_string(k + 1));
+    EXPECT_LE(viewer.answer(k).size(), 1500u);
+  }
+  EXPECT_EQ(viewer.answer(script.size() - 1), "");
+}
+
+// On a bigger terminal the screen is centred, the cells around it painted
+// too, and the window still scrolled: 20 more blanks in each row that comes
+// in, and 1,000 more cells in the first frame than at 80x25.
+TEST(Renderer, TheViewerOnABiggerTerminal) {
+  const std::vector<std::string> script(4, down);
+  const ViewerOnTerminal viewer(script, {100, 30});
+  EXPECT_LE(viewer.firstFrame().size(), 4000u);
+  for (std::size_t k = 0; k < script.size(); ++k) {
+    SCOPED_TRACE("key " + std::to_string(k + 1));
+    const std::string bytes = viewer.answer(k);
+    EXPECT_NE(bytes.find("\x1b[5;22r"), std::string::npos);
+    EXPECT_LE(bytes.size(), 190u);
+  }
+}
+
+TEST(Renderer, AnotherSizeCountsAsUnknown) {
+  // The console still holds the old size's picture. A renderer that
+  // compared it cell by cell would leave the new terminal's garbage where
+  // the two agree: here, with as many cells in both, everywhere.
+  auto blank = [](int width, int height) {
+    return drawn(std::vector<std::string>(static_cast<std::size_t>(height)), {},
+                 width);
+  };
+  const TerminalState shown = showing(blank(100, 20), black, Position{1, 1});
+  ReplayTerminal terminal(80, 25);
+  renderAndReplay(shown, blank(80, 25), terminal);
+
+  const ViewerOnTerminal viewer({});
+  const TerminalState viewerShown =
+      showing(viewer.picture(), black, Position{1, 1});
+  const std::pair<int, int> sizes[] = {
+      {81, 25},
+      {80, 26}
+  };
+  for (const auto& [width, height] : sizes) {
+    ReplayTerminal bigger(width, height);
+    const ViewerOnTerminal resized({}, {width, height});
+    renderAndReplay(viewerShown, resized.picture(), bigger);
+  }
+}
+
+TEST(Renderer, NothingChangedWritesNothing) {
+  const ViewerOnTerminal viewer({});
+  const Picture picture = viewer.picture();
+  const Rendered first = renderFrom(TerminalState::unknown(80, 25), picture);
+  EXPECT_EQ(renderFrom(first.after, picture).bytes, "");
+  // Not even when the colours and the cursor are unknown.
+  TerminalState forgetful = first.after;
+  forgetful.foreground.reset();
+  forgetful.background.reset();
+  forgetful.cursor.reset();
+  EXPECT_EQ(renderFrom(forgetful, picture).bytes, "");
 }
 
 // ---------------------------------------------------------------------
 // By effect: random console operations, each frame replayed.
-
-// Console operations at random, valid arguments only, with the two kinds
-// of moving band the renderer should scroll: the screen's own scroll of
-// rows 1-24, and a window of lines redrawn one or a few lines on.
-class RandomConsole {
- public:
-  explicit RandomConsole(unsigned seed) : random_(seed) {}
-
-  void step() {
-    switch (pick(0, 11)) {
-      case 0:
-        if (pick(0, 5) == 0) {
-          constexpr int modes[] = {0, 7, 9};
-          screen_.setMode(modes[pick(0, 2)]);
-        }
-        break;
-      case 1:
-      case 2:
-        screen_.setForeground(pick(0, 15));
-        break;
-      case 3:
-        if (pick(0, 2) == 0) screen_.setPaletteEntry(pick(0, 15), pick(0, 63));
-        break;
-      case 4:
-        screen_.moveCursor(
-            {pick(1, screen_.rows()), pick(1, screen_.columns())});
-        break;
-      case 5:
-        screen_.printText(text(pick(0, 90)));
-        break;
-      case 6:
-        screen_.printLine(text(pick(0, 30)));
-        break;
-      case 7:
-        screen_.moveCursor({pick(20, 25), 1});
-        for (int n = pick(1, 3); n > 0; --n)
-          screen_.printLine(text(pick(0, 80)));
-        break;
-      default:
-        showWindow(top_ +
-                   std::vector<int>{-17, -2, -1, 1, 1, 1, 2,
-                                    17}[static_cast<std::size_t>(pick(0, 7))]);
-    }
-  }
-
-  const Screen& screen() const { return screen_; }
-  int pick(int low, int high) {
-    return std::uniform_int_distribution<int>(low, high)(random_);
-  }
-
- private:
-  // Bytes of any value: code page 437 has a glyph for each.
-  std::string text(int length) {
-    std::string bytes;
-    const bool plain = pick(0, 1) == 0;  // mostly letters, like a document
-    for (int i = 0; i < length; ++i) {
-      bytes += static_cast<char>(plain ? pick(0, 4) == 0 ? ' ' : pick('a', 'z')
-                                       : pick(0, 255));
-    }
-    return bytes;
-  }
-
-  // Rows 3-20 from document line `top`, as the viewer draws its window.
-  void showWindow(int top) {
-    top_ = std::clamp(top, 1, 50);
-    const int width = screen_.columns() - 6;
-    screen_.setForeground(pick(0, 3) == 0 ? pick(0, 15) : 4);
-    for (int j = 0; j < windowRows; ++j) {
-      const int line = top_ + j;
-      std::mt19937 lineRandom(static_cast<unsigned>(line));
-      std::string text;
-      for (int i = 0; i < width; ++i) {
-        text += static_cast<char>(
-            lineRandom() % 5 == 0 ? ' ' : 'a' + lineRandom() % 26);
-      }
-      screen_.moveCursor({3 + j, 4});
-      screen_.printText(text);
-    }
-  }
-
-  std::mt19937 random_;
-  Screen screen_;
-  int top_ = 10;
-};
 
 TEST(Renderer, ReplayReproducesRandomScreens) {
   const std::pair<int, int> sizes[] = {
@@ -508,51 +583,12 @@ TEST(Renderer, ReplayReproducesRandomScreens) {
         const Rendered rendered = renderAndReplay(shown, wanted, terminal);
         // What the renderer says the terminal shows is what it shows: a
         // second frame of the same picture has nothing to do.
-        EXPECT_EQ(render(rendered.after, wanted).bytes, "");
+        EXPECT_EQ(renderFrom(rendered.after, wanted).bytes, "");
         shown = rendered.after;
         if (::testing::Test::HasFailure()) return;
       }
     }
   }
-}
-
-TEST(Renderer, AnotherSizeCountsAsUnknown) {
-  // The console still holds the old size's picture. A renderer that
-  // compared it cell by cell would leave the new terminal's garbage where
-  // the two agree: here, with as many cells in both, everywhere.
-  auto blank = [](int width, int height) {
-    return drawn(std::vector<std::string>(static_cast<std::size_t>(height)), {},
-                 width);
-  };
-  const TerminalState shown = showing(blank(100, 20), black, Position{1, 1});
-  ReplayTerminal terminal(80, 25);
-  renderAndReplay(shown, blank(80, 25), terminal);
-
-  ViewerScreen viewer;
-  const TerminalState viewerShown =
-      showing(pictureOf(viewer.screen(), 80, 25), black, Position{1, 1});
-  const std::pair<int, int> sizes[] = {
-      {81, 25},
-      {80, 26}
-  };
-  for (const auto& [width, height] : sizes) {
-    ReplayTerminal bigger(width, height);
-    renderAndReplay(viewerShown, pictureOf(viewer.screen(), width, height),
-                    bigger);
-  }
-}
-
-TEST(Renderer, NothingChangedWritesNothing) {
-  ViewerScreen viewer;
-  const Picture picture = pictureOf(viewer.screen(), 80, 25);
-  const Rendered first = render(TerminalState::unknown(80, 25), picture);
-  EXPECT_EQ(render(first.after, picture).bytes, "");
-  // Not even when the colours and the cursor are unknown.
-  TerminalState forgetful = first.after;
-  forgetful.foreground.reset();
-  forgetful.background.reset();
-  forgetful.cursor.reset();
-  EXPECT_EQ(render(forgetful, picture).bytes, "");
 }
 
 }  // namespace

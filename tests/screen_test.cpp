@@ -1,6 +1,8 @@
 #include "console/screen.hpp"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +138,85 @@ TEST(Screen, FortyColumnModeWrapsAtColumnForty) {
   EXPECT_FALSE(screen.showsCursor());
   screen.printLine(std::string(40, 'm'));
   EXPECT_EQ(screen.cursor(), (Position{2, 1}));
+}
+
+// Which rows a change marks as changed: the rows whose cells it changes,
+// and no other; a host compares only those.
+TEST(Screen, RowVersionsMarkTheRowsWhoseCellsChanged) {
+  struct Case {
+    const char* name;
+    void (*change)(Screen&);
+    std::vector<int> rows;  // that change
+  };
+  const Case cases[] = {
+      {"a line on row 3",
+       [](Screen& s) {
+         s.moveCursor({3, 4});
+         s.printLine("text");
+       }, {3}                                                   },
+      {"the same line again changes nothing",
+       [](Screen& s) {
+         s.moveCursor({2, 1});
+         s.printLine("ready");
+       }, {}                                                    },
+      {"one cell of it in another attribute",
+       [](Screen& s) {
+         s.moveCursor({2, 1});
+         s.setForeground(3);
+         s.printText("r");
+       }, {2}                                                   },
+      {"its last character, past a byte of another attribute",
+       [](Screen& s) {
+         s.moveCursor({2, 1});
+         s.printText("read\xB1");
+       }, {2}                                                   },
+      {"text running over into the next row",
+       [](Screen& s) {
+         s.moveCursor({5, 1});
+         s.printText(std::string(81, 'x'));
+       }, {5, 6}                                                },
+      {"text that does not fit breaks before it",
+       [](Screen& s) {
+         s.moveCursor({5, 79});
+         s.printText("abc");
+       }, {6}                                                   },
+      {"the last column alone",
+       [](Screen& s) {
+         s.moveCursor({7, 80});
+         s.printText("z");
+       }, {7}                                                   },
+      {"a line end on row 24 scrolls rows 1-24",
+       [](Screen& s) {
+         s.moveCursor({24, 1});
+         s.printLine("");
+       }, {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+        13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}},
+      {"a cursor move or the palette changes no cell",
+       [](Screen& s) {
+         s.moveCursor({9, 9});
+         s.setPaletteEntry(3, 20);
+       }, {}                                                    },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen = modeNine();
+    screen.moveCursor({2, 1});
+    screen.printLine("ready");
+    const std::uint64_t seen = screen.version();
+    c.change(screen);
+    std::vector<int> changed;
+    for (int row = 1; row <= screen.rows(); ++row) {
+      if (screen.rowVersion(row) > seen) changed.push_back(row);
+    }
+    EXPECT_EQ(changed, c.rows);
+    EXPECT_GT(screen.version(), seen);
+  }
+  // A new mode clears every row.
+  Screen screen;
+  const std::uint64_t seen = screen.version();
+  screen.setMode(7);
+  for (int row = 1; row <= screen.rows(); ++row)
+    EXPECT_GT(screen.rowVersion(row), seen) << "row " << row;
 }
 
 }  // namespace

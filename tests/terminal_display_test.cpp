@@ -1,15 +1,19 @@
 #include "console/terminal/terminal_display.hpp"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "console/terminal/picture.hpp"
+#include "tests/support/random_console.hpp"
 #include "tests/support/replay_terminal.hpp"
 
 namespace console {
 namespace {
 
+using testing::RandomConsole;
 using testing::ReplayTerminal;
 
 Screen titledScreen() {
@@ -80,6 +84,98 @@ TEST(TerminalDisplay, ASideOfZeroIsWrittenNothing) {
     terminal.frame(display.frame(screen, {80, 25}));
     EXPECT_EQ(terminal.picture(), pictureOf(screen, 80, 25));
   }
+}
+
+// The display compares only the rows the screen says changed; the screen
+// must still come out whole, frame after frame, through resizes and
+// terminals cleared by others.
+TEST(TerminalDisplay, RandomScreensComeOutWhole) {
+  const TerminalSize sizes[] = {
+      {80,  24},
+      {80,  25},
+      {100, 30}
+  };
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    RandomConsole console(seed);
+    TerminalSize size = sizes[seed % 3];
+    ReplayTerminal terminal(size.columns, size.rows);
+    TerminalDisplay display;
+    display.reset(size);
+    for (int frame = 0; frame < 120; ++frame) {
+      SCOPED_TRACE("frame " + std::to_string(frame));
+      for (int n = console.pick(1, 4); n > 0; --n)
+        console.step();
+      if (console.pick(0, 40) == 0) {
+        size = sizes[static_cast<std::size_t>(console.pick(0, 2))];
+        terminal = ReplayTerminal(size.columns, size.rows);
+        display.invalidate(size);
+      } else if (console.pick(0, 40) == 0) {
+        terminal.scramble();
+        display.invalidate(size);
+      }
+      ASSERT_NO_THROW(terminal.frame(display.frame(console.screen(), size)));
+      const Picture wanted =
+          pictureOf(console.screen(), size.columns, size.rows);
+      const Picture shown = terminal.picture();
+      for (int row = 1; row <= size.rows; ++row) {
+        for (int col = 1; col <= size.columns; ++col) {
+          const ShownCell& got = shown.at({row, col});
+          const ShownCell& want = wanted.at({row, col});
+          ASSERT_TRUE(got.known && sameCell(got, want))
+              << "row " << row << " col " << col << ": "
+              << static_cast<std::uint32_t>(got.glyph) << " known " << got.known
+              << ", wanted " << static_cast<std::uint32_t>(want.glyph);
+        }
+      }
+      EXPECT_EQ(shown.cursorVisible, wanted.cursorVisible);
+      if (wanted.cursorVisible) {
+        EXPECT_EQ(shown.cursor, wanted.cursor);
+      }
+      EXPECT_EQ(display.frame(console.screen(), size), "");
+    }
+  }
+}
+
+TEST(TerminalDisplay, RedrawingWhatIsShownWritesNothing) {
+  Screen screen;
+  screen.setMode(9);
+  screen.moveCursor({3, 4});
+  screen.printLine("a line of the window");
+  TerminalDisplay display;
+  display.reset({80, 25});
+  ReplayTerminal terminal(80, 25);
+  terminal.frame(display.frame(screen, {80, 25}));
+  screen.moveCursor({3, 4});
+  screen.printLine("a line of the window");
+  EXPECT_EQ(display.frame(screen, {80, 25}), "");
+  screen.moveCursor({3, 4});
+  screen.printLine("a line of the widow");
+  const std::string bytes = display.frame(screen, {80, 25});
+  EXPECT_NE(bytes, "");
+  EXPECT_LE(bytes.size(), 40u);
+  terminal.frame(bytes);
+  EXPECT_EQ(terminal.picture().at({3, 20}).glyph, U'd');
+  EXPECT_EQ(terminal.picture().at({3, 21}).glyph, U'o');
+}
+
+TEST(TerminalDisplay, TooSmallAndBackAgain) {
+  Screen screen;
+  screen.setMode(9);
+  screen.setForeground(14);
+  screen.printLine("TITLE");
+  TerminalDisplay display;
+  display.reset({80, 25});
+  ReplayTerminal small(60, 20);
+  display.invalidate({60, 20});
+  small.frame(display.frame(screen, {60, 20}));
+  EXPECT_EQ(small.picture(), tooSmallNotice(60, 20));
+  // The screen changes while the notice is up, then the terminal grows.
+  screen.printLine("more");
+  ReplayTerminal big(80, 25);
+  display.invalidate({80, 25});
+  big.frame(display.frame(screen, {80, 25}));
+  EXPECT_EQ(big.picture(), pictureOf(screen, 80, 25));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "console/cp437.hpp"
@@ -20,6 +21,13 @@ Picture Picture::unknown(int width, int height) {
           Position{}};
 }
 
+bool sameRow(const Picture& a, int aRow, const Picture& b, int bRow) {
+  return std::memcmp(&a.cells[gridIndex({aRow, 1}, a.width)],
+                     &b.cells[gridIndex({bRow, 1}, b.width)],
+                     sizeof(ShownCell) * static_cast<std::size_t>(b.width)) ==
+         0;
+}
+
 Position screenOrigin(int terminalWidth, int terminalHeight) {
   const int screenRows = modeTable.front().rows;
   const int screenColumns = modeTable.front().columns;
@@ -27,54 +35,97 @@ Position screenOrigin(int terminalWidth, int terminalHeight) {
           std::max(0, (terminalWidth - screenColumns) / 2) + 1};
 }
 
+namespace {
+
+// Where the screen's cells land on the terminal, and in what colours.
+struct Layout {
+  Position origin;
+  int cellWidth;  // terminal columns a cell takes
+  ShownCell blank;
+  std::array<ShownCell, attributeCount> inks;  // a glyph in each attribute
+};
+
+Layout layoutOf(const Screen& screen, const Picture& picture) {
+  const Rgb background = displayColourRgb(screen.palette()[0]);
+  Layout layout{screenOrigin(picture.width, picture.height),
+                minimumColumns / screen.columns(),
+                blankCell(background),
+                {}};
+  for (std::size_t a = 0; a < layout.inks.size(); ++a) {
+    layout.inks[a] = {U' ', displayColourRgb(screen.palette()[a]), background,
+                      true};
+  }
+  return layout;
+}
+
+void drawRow(Picture& picture, const Screen& screen, const Layout& layout,
+             int row) {
+  const int terminalRow = layout.origin.row + row - 1;
+  if (terminalRow > picture.height) return;
+  const int columns =
+      std::min(screen.columns(),
+               (picture.width - layout.origin.col) / layout.cellWidth + 1);
+  // Locals, so that the stores into the picture need not reload them.
+  const ShownCell blank = layout.blank;
+  const std::array<ShownCell, attributeCount> inks = layout.inks;
+  const int step = layout.cellWidth;
+  const Cell* cell = &screen.cellAt({row, 1});
+  ShownCell* shown = &picture.at({terminalRow, layout.origin.col});
+  for (int col = 1; col <= columns; ++col, ++cell, shown += step) {
+    const char32_t glyph = cp437ToUnicode(cell->character);
+    const ShownCell& ink = glyph == U' ' ? blank : inks[cell->attribute];
+    // The colours first, eight bytes in one store, then the glyph.
+    std::memcpy(reinterpret_cast<char*>(shown) + sizeof glyph,
+                reinterpret_cast<const char*>(&ink) + sizeof glyph,
+                sizeof(ShownCell) - sizeof glyph);
+    shown->glyph = glyph;
+  }
+  // A 40-column cell is its glyph and a blank.
+  if (step == 2) {
+    shown = &picture.at({terminalRow, layout.origin.col});
+    for (int col = 1;
+         col <= columns && layout.origin.col + 2 * col - 1 <= picture.width;
+         ++col) {
+      shown[2 * col - 1] = blank;
+    }
+  }
+}
+
+void placeCursor(Picture& picture, const Screen& screen, const Layout& layout) {
+  const Position at{
+      layout.origin.row + screen.cursor().row - 1,
+      layout.origin.col + (screen.cursor().col - 1) * layout.cellWidth};
+  picture.cursorVisible = screen.showsCursor() && at.row <= picture.height &&
+                          at.col <= picture.width;
+  picture.cursor = picture.cursorVisible ? at : Position{};
+}
+
+}  // namespace
+
 Picture pictureOf(const Screen& screen, int terminalWidth, int terminalHeight) {
-  const Palette& palette = screen.palette();
-  const Rgb background = displayColourRgb(palette[0]);
   Picture picture{
       terminalWidth, terminalHeight,
       std::vector<ShownCell>(gridSize(terminalWidth, terminalHeight),
-                             blankCell(background)),
+                             blankCell(displayColourRgb(screen.palette()[0]))),
       false, Position{}};
-
-  const Position origin = screenOrigin(terminalWidth, terminalHeight);
-  const int cellWidth = minimumColumns / screen.columns();
-  auto terminalPosition = [&](Position cell) {
-    return Position{origin.row + cell.row - 1,
-                    origin.col + (cell.col - 1) * cellWidth};
-  };
-  auto onTerminal = [&](Position at) {
-    return at.row >= 1 && at.row <= terminalHeight && at.col >= 1 &&
-           at.col <= terminalWidth;
-  };
-
-  std::array<Rgb, attributeCount> colours;
-  for (std::size_t a = 0; a < colours.size(); ++a) {
-    colours[a] = displayColourRgb(palette[a]);
-  }
-  for (int row = 1; row <= screen.rows(); ++row) {
-    const int terminalRow = origin.row + row - 1;
-    if (terminalRow > terminalHeight) break;
-    for (int col = 1; col <= screen.columns(); ++col) {
-      const int terminalCol = origin.col + (col - 1) * cellWidth;
-      if (terminalCol > terminalWidth) break;
-      const Cell& cell = screen.cellAt({row, col});
-      if (cell.character == ' ') continue;
-      const char32_t glyph = cp437ToUnicode(cell.character);
-      if (glyph == U' ') continue;
-      picture.at({terminalRow, terminalCol}) = {
-          glyph, colours[static_cast<std::size_t>(cell.attribute)], background,
-          true};
-    }
-  }
-
-  if (screen.showsCursor()) {
-    const Position at = terminalPosition(screen.cursor());
-    if (onTerminal(at)) {
-      picture.cursorVisible = true;
-      picture.cursor = at;
-    }
-  }
+  const Layout layout = layoutOf(screen, picture);
+  for (int row = 1; row <= screen.rows(); ++row)
+    drawRow(picture, screen, layout, row);
+  placeCursor(picture, screen, layout);
   return picture;
+}
+
+std::vector<int> redrawRows(Picture& picture, const Screen& screen,
+                            const std::vector<int>& rows) {
+  const Layout layout = layoutOf(screen, picture);
+  std::vector<int> terminalRows;
+  for (int row : rows) {
+    drawRow(picture, screen, layout, row);
+    const int terminalRow = layout.origin.row + row - 1;
+    if (terminalRow <= picture.height) terminalRows.push_back(terminalRow);
+  }
+  placeCursor(picture, screen, layout);
+  return terminalRows;
 }
 
 Picture tooSmallNotice(int terminalWidth, int terminalHeight) {

@@ -2,6 +2,8 @@
 // What a terminal shows, cell by cell, after code page 437 and the palette
 // have been applied: the common ground of the screen model and the renderer.
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "console/palette.hpp"
@@ -18,8 +20,11 @@ struct ShownCell {
   Rgb foreground;  // always black for a blank, whose foreground never shows
   Rgb background;
   bool known = true;  // false where we cannot tell what the terminal shows
+  // Fills what would be padding, so that cells compare and hash as bytes.
+  std::uint8_t unused = 0;
   friend bool operator==(const ShownCell&, const ShownCell&) = default;
 };
+static_assert(sizeof(ShownCell) == 12, "a ShownCell has no padding");
 
 // A blank cell in this background.
 ShownCell blankCell(Rgb background);
@@ -42,6 +47,16 @@ struct Picture {
   friend bool operator==(const Picture&, const Picture&) = default;
 };
 
+// Whether two cells show alike: they are the same twelve bytes, as a
+// blank's foreground is always black (and a cell the terminal may show
+// anything in is like no other).
+inline bool sameCell(const ShownCell& a, const ShownCell& b) {
+  return std::memcmp(&a, &b, sizeof(ShownCell)) == 0;
+}
+
+// The same for row `aRow` of `a` and row `bRow` of `b`, of one width.
+bool sameRow(const Picture& a, int aRow, const Picture& b, int bRow);
+
 // Where screen row 1, column 1 lands on a terminal of this size: the
 // 80x25 screen is centred, and a 24-row terminal loses only row 25.
 Position screenOrigin(int terminalWidth, int terminalHeight);
@@ -50,6 +65,12 @@ Position screenOrigin(int terminalWidth, int terminalHeight);
 // area around it in the background colour (palette entry 0). A 40-column
 // mode shows each cell as two terminal columns, the glyph and a blank.
 Picture pictureOf(const Screen& screen, int terminalWidth, int terminalHeight);
+
+// Brings a picture that pictureOf made for this screen's mode and palette
+// up to date in the screen's `rows` (ascending) and in the cursor, and
+// returns the terminal rows they land on.
+std::vector<int> redrawRows(Picture& picture, const Screen& screen,
+                            const std::vector<int>& rows);
 
 // What a terminal too small for the screen shows instead: a short centred
 // request for more room, in the screen's colours.

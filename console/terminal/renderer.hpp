@@ -1,10 +1,14 @@
 #pragma once
 // Turns the difference between what the terminal shows and what it should
-// show into the fewest bytes that make it so. Pure: no terminal here.
+// show into few bytes: rows that moved are scrolled by the terminal itself,
+// and the cells that still differ are painted. Pure: no terminal here.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "console/terminal/output_capabilities.hpp"
 #include "console/terminal/picture.hpp"
 
 namespace console {
@@ -17,20 +21,26 @@ struct TerminalState {
   std::optional<Rgb> background;
   std::optional<Position> cursor;     // where the cursor is, when known
   std::optional<bool> cursorVisible;  // whether it is shown, when known
+  // The picture's row hashes (indexed from 1), kept by render() so that a
+  // row is hashed once, when it changes; computed afresh when there are
+  // not as many. They only point at rows that may have moved.
+  std::vector<std::uint64_t> rowHashes;
 
   // A terminal of this size about which nothing is known.
   static TerminalState unknown(int width, int height);
 };
 
-struct Rendered {
-  std::string bytes;    // empty when the terminal already shows `wanted`
-  TerminalState after;  // the terminal once it has taken `bytes`
-};
+// Returns the bytes that make the terminal show `wanted`, and updates
+// `terminal` to what it is in after them. The terminal is assumed to have
+// autowrap off; one of another size than `wanted` counts as unknown. Every
+// cell of `wanted` must be known.
+std::string render(TerminalState& terminal, const Picture& wanted,
+                   const OutputCapabilities& capabilities = {});
 
-// The bytes that take the terminal from `shown` to `wanted`, and what it is
-// in afterwards. The terminal is assumed to have autowrap off. A `shown` of
-// another size than `wanted` counts as unknown. Every non-empty result is
-// one synchronized update.
-Rendered render(const TerminalState& shown, const Picture& wanted);
+// The same when only `rows` (1-based, ascending) can differ from what the
+// terminal shows: the others are known to look as wanted already.
+std::string render(TerminalState& terminal, const Picture& wanted,
+                   const std::vector<int>& rows,
+                   const OutputCapabilities& capabilities = {});
 
 }  // namespace console

@@ -1,6 +1,7 @@
 #include "console/terminal/terminal_display.hpp"
 
 #include <optional>
+#include <vector>
 
 #include "console/terminal/picture.hpp"
 
@@ -23,28 +24,47 @@ void TerminalDisplay::invalidate(TerminalSize size) {
   stale_ = true;
 }
 
+void TerminalDisplay::setCapabilities(const OutputCapabilities& capabilities) {
+  capabilities_ = capabilities;
+  // The colours the terminal has were set in another way of speaking.
+  shown_.foreground.reset();
+  shown_.background.reset();
+}
+
 std::string TerminalDisplay::frame(const Screen& screen, TerminalSize size) {
   const TerminalSize area = drawnArea(size);
-  if (!stale_ && screen.version() == shownVersion_ &&
-      area.columns == shown_.picture.width &&
-      area.rows == shown_.picture.height) {
-    return {};
-  }
-  shownVersion_ = screen.version();
-  stale_ = false;
+  const bool sameArea =
+      area.columns == wanted_.width && area.rows == wanted_.height;
+  if (!stale_ && sameArea && screen.version() == framedVersion_) return {};
+  const bool fits = showsScreen(size);
+  std::string bytes;
   if (area.columns == 0) {
     // Nothing can be drawn on it; all of it is drawn once it has a size.
     const std::optional<bool> cursorVisible = shown_.cursorVisible;
     shown_ = TerminalState::unknown(area.columns, area.rows);
     shown_.cursorVisible = cursorVisible;
-    return {};
+    wanted_ = Picture{};
+  } else if (!fits) {
+    wanted_ = tooSmallNotice(area.columns, area.rows);
+    bytes = render(shown_, wanted_, capabilities_);
+  } else if (stale_ || !sameArea || !fitted_ || screen.mode() != framedMode_ ||
+             screen.palette() != framedPalette_) {
+    wanted_ = pictureOf(screen, area.columns, area.rows);
+    bytes = render(shown_, wanted_, capabilities_);
+  } else {
+    std::vector<int> rows;
+    for (int row = 1; row <= screen.rows(); ++row) {
+      if (screen.rowVersion(row) > framedVersion_) rows.push_back(row);
+    }
+    bytes = render(shown_, wanted_, redrawRows(wanted_, screen, rows),
+                   capabilities_);
   }
-  const Picture wanted = showsScreen(size)
-                             ? pictureOf(screen, area.columns, area.rows)
-                             : tooSmallNotice(area.columns, area.rows);
-  Rendered rendered = render(shown_, wanted);
-  shown_ = std::move(rendered.after);
-  return std::move(rendered.bytes);
+  stale_ = false;
+  fitted_ = fits;
+  framedVersion_ = screen.version();
+  framedMode_ = screen.mode();
+  framedPalette_ = screen.palette();
+  return bytes;
 }
 
 }  // namespace console

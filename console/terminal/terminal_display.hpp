@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/screen.hpp"
+#include "console/terminal/output_capabilities.hpp"
 #include "console/terminal/renderer.hpp"
 #include "console/terminal/terminal.hpp"
 
@@ -19,6 +20,8 @@ class TerminalDisplay {
   // The terminal was resized, or drawn on by someone else while the
   // program was stopped: nothing of what it shows is known any more.
   void invalidate(TerminalSize size);
+  // How the frames from now on may speak to the terminal.
+  void setCapabilities(const OutputCapabilities& capabilities);
 
   // The bytes that make a terminal of this size show `screen` (or, where
   // the screen does not fit, a request for more room); empty when it
@@ -26,9 +29,17 @@ class TerminalDisplay {
   std::string frame(const Screen& screen, TerminalSize size);
 
  private:
+  OutputCapabilities capabilities_;
   TerminalState shown_;
-  bool stale_ = true;  // shown_ may not match the last screen framed
-  std::uint64_t shownVersion_ = 0;
+  // The last screen framed, as the terminal should show it, and what of
+  // that screen it was drawn from: a later screen of the same mode and
+  // palette needs only its newer rows drawn and compared.
+  Picture wanted_;
+  bool stale_ = true;  // shown_ may differ from wanted_ in any row
+  bool fitted_ = false;
+  std::uint64_t framedVersion_ = 0;
+  int framedMode_ = -1;
+  Palette framedPalette_{};
 };
 
 }  // namespace console

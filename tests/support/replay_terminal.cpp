@@ -15,6 +15,9 @@ constexpr std::string_view endUpdate = "\x1b[?2026l";
   throw ReplayError(what);
 }
 
+// Some terminals keep only the first ten parameters of a sequence.
+constexpr std::size_t mostParameters = 10;
+
 // The parameters of a sequence, each empty or a decimal number.
 std::vector<std::optional<int>> numbers(const std::string& parameters) {
   std::vector<std::optional<int>> result;
@@ -30,6 +33,9 @@ std::vector<std::optional<int>> numbers(const std::string& parameters) {
         reject("bad parameter \"" + item + "\"");
       }
       result.emplace_back(std::stoi(item));
+    }
+    if (result.size() > mostParameters) {
+      reject("more than ten parameters in \"" + parameters + "\"");
     }
     if (end == std::string::npos) return result;
     start = end + 1;
@@ -47,23 +53,28 @@ int parameter(const std::vector<std::optional<int>>& values, std::size_t n,
 
 }  // namespace
 
-ReplayTerminal::ReplayTerminal(int width, int height)
+ReplayTerminal::ReplayTerminal(int width, int height, bool synchronized)
     : width_(width),
       height_(height),
       picture_(Picture::unknown(width, height)),
       marginTop_(1),
-      marginBottom_(height) {}
+      marginBottom_(height),
+      takesSynchronized_(synchronized) {}
 
 void ReplayTerminal::scramble() {
-  *this = ReplayTerminal(width_, height_);
+  *this = ReplayTerminal(width_, height_, takesSynchronized_);
 }
 
 void ReplayTerminal::frame(std::string_view bytes) {
   if (bytes.empty()) return;
-  if (!bytes.starts_with(beginUpdate) || !bytes.ends_with(endUpdate)) {
+  if (takesSynchronized_ &&
+      (!bytes.starts_with(beginUpdate) || !bytes.ends_with(endUpdate))) {
     reject("a frame is not one synchronized update");
   }
+  // Without updates, every byte counts as inside one.
+  synchronized_ = !takesSynchronized_;
   feed(bytes);
+  if (!takesSynchronized_) synchronized_ = false;
   if (synchronized_) reject("synchronized update left open");
   if (marginTop_ != 1 || marginBottom_ != height_) {
     reject("frame left the scrolling margins set");
@@ -147,6 +158,7 @@ std::size_t ReplayTerminal::controlSequence(std::string_view bytes) {
     if (final != 'h' && final != 'l') reject("unexpected private sequence");
     const bool set = final == 'h';
     if (mode == "2026") {
+      if (!takesSynchronized_) reject("synchronized update not asked for");
       if (synchronized_ == set) reject("unbalanced synchronized update");
       synchronized_ = set;
     } else if (mode == "25") {

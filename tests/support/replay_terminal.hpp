@@ -21,8 +21,10 @@ struct ReplayError : std::runtime_error {
 
 class ReplayTerminal {
  public:
-  // A terminal of this size showing garbage, in an unknown state.
-  ReplayTerminal(int width, int height);
+  // A terminal of this size showing garbage, in an unknown state. One that
+  // is not `synchronized` takes frames without CSI ?2026 h and l around
+  // them, and rejects those sequences.
+  ReplayTerminal(int width, int height, bool synchronized = true);
 
   // One frame: nothing at all, or one synchronized update after which the
   // scrolling margins are the whole screen again.
@@ -64,7 +66,8 @@ class ReplayTerminal {
   bool attributesKnown_ = false;  // bold, underline, ... are known to be off
   int marginTop_;
   int marginBottom_;
-  bool synchronized_ = false;
+  bool takesSynchronized_;
+  bool synchronized_ = false;  // inside an update
 };
 
 }  // namespace console::testing

@@ -1,0 +1,365 @@
+#include "console/terminal/frame_painter.hpp"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "console/terminal/utf8.hpp"
+
+namespace console {
+
+namespace {
+
+struct Run {  // columns first..last of one row, written in one go
+  int row;
+  int first;
+  int last;
+  bool afterReturn = false;  // comes right after its row's last column
+};
+
+// Every changed glyph in one pair of colours, and the changed blanks that
+// go with them: blanks need only their background, so those beside glyphs
+// go with the glyphs of the pass painted first, and those alone with the
+// largest pass on their background, whose runs are everywhere. A
+// background no glyph has gets a pass of blanks alone.
+struct Pass {
+  std::optional<Rgb> foreground;  // none for blanks alone
+  Rgb background;
+  int glyphs = 0;
+  bool last = false;  // holds the frame's last glyph
+  std::vector<Run> runs;
+};
+
+bool isBlank(const ShownCell& cell) {
+  return cell.glyph == U' ';
+}
+
+constexpr std::uint16_t noPass = UINT16_MAX;
+
+class Painter {
+ public:
+  Painter(std::string& out, const Picture& wanted,
+          const std::vector<std::size_t>& changed,
+          const std::optional<Band>& band, GraphicState colours,
+          CursorState cursor, const OutputCapabilities& capabilities)
+      : out_(out),
+        wanted_(wanted),
+        width_(static_cast<std::size_t>(wanted.width)),
+        band_(band),
+        capabilities_(capabilities),
+        colours_(colours),
+        cursor_(cursor) {
+    if (band_) {
+      const int edge = band_->shift > 0 ? band_->bottom : band_->top;
+      scrolledCursor_ = {edge, 1, band_->top, band_->bottom, wanted.height};
+    }
+    sortIntoPasses(changed);
+    // Most of a frame is its glyphs, one byte each.
+    out_.reserve(out_.size() + 2 * changed.size() + 64);
+  }
+
+  PaintedFrame paint() {
+    for (Pass& pass : passes_) {
+      if (pass.runs.empty()) continue;
+      orderRuns(pass.runs);
+      paintPass(pass);
+    }
+    // A band whose rows all look right once scrolled still has to scroll.
+    if (band_ && !scrolled_) scroll();
+    resetMargins();
+    if (wanted_.cursorVisible) moveTo(wanted_.cursor);
+    return {colours_, cursor_};
+  }
+
+ private:
+  std::size_t rowOf(std::size_t i) const { return i / width_; }
+  int colOf(std::size_t i) const { return static_cast<int>(i % width_) + 1; }
+  bool inBand(int row) const {
+    return band_ && row >= band_->top && row <= band_->bottom;
+  }
+
+  // Puts the passes in painting order and every changed cell in the runs
+  // of one of them.
+  void sortIntoPasses(const std::vector<std::size_t>& changed) {
+    // The glyphs' passes, in the order their colours appear.
+    std::vector<std::uint16_t> passOf(changed.size(), noPass);
+    std::size_t p = 0;  // glyphs come in stretches: the last pass is likely
+    for (std::size_t n = 0, count = changed.size(); n < count; ++n) {
+      const ShownCell& c = wanted_.cells[changed[n]];
+      if (isBlank(c)) continue;
+      if (p >= passes_.size() || passes_[p].foreground != c.foreground ||
+          passes_[p].background != c.background) {
+        p = 0;
+        while (p < passes_.size() && (passes_[p].foreground != c.foreground ||
+                                      passes_[p].background != c.background)) {
+          ++p;
+        }
+        if (p == passes_.size()) {
+          passes_.push_back({c.foreground, c.background, 0, false, {}});
+        }
+      }
+      ++passes_[p].glyphs;
+      passOf[n] = static_cast<std::uint16_t>(p);
+    }
+    std::uint16_t lastPass = noPass;
+    for (std::size_t n = changed.size(); n-- > 0 && lastPass == noPass;)
+      lastPass = passOf[n];
+    if (lastPass != noPass) passes_[lastPass].last = true;
+
+    // The colour the terminal carries from the last frame first: it costs
+    // nothing. Then the largest pass: its runs are everywhere and take the
+    // blanks beside the others' glyphs, which are then short runs. The
+    // pass with the frame's last glyph last: a status line at the bottom
+    // changes with most keys, and the next frame finds its colour set.
+    std::vector<std::uint16_t> order(passes_.size());
+    for (std::size_t q = 0; q < order.size(); ++q)
+      order[q] = static_cast<std::uint16_t>(q);
+    auto rank = [this](const Pass& pass) {
+      if (colours_.draws(pass.foreground, pass.background)) return 0;
+      return pass.last ? 2 : 1;
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint16_t a, std::uint16_t b) {
+                       const Pass& x = passes_[a];
+                       const Pass& y = passes_[b];
+                       if (rank(x) != rank(y)) return rank(x) < rank(y);
+                       return x.glyphs > y.glyphs;
+                     });
+    std::vector<std::uint16_t> place(order.size());  // a pass's place in it
+    for (std::size_t q = 0; q < order.size(); ++q)
+      place[order[q]] = static_cast<std::uint16_t>(q);
+
+    // The blanks: a stretch of them on one background goes with the glyph
+    // beside it on that background that is painted first.
+    const std::size_t count = changed.size();
+    for (std::size_t n = 0; n < count; ++n) {
+      if (passOf[n] != noPass) continue;
+      const std::size_t i = changed[n];
+      const std::size_t rowStart = rowOf(i) * width_;
+      const Rgb background = wanted_.cells[i].background;
+      std::size_t end = n + 1;  // of the stretch, in `changed`
+      while (end < count && changed[end] == changed[end - 1] + 1 &&
+             changed[end] < rowStart + width_ && passOf[end] == noPass &&
+             wanted_.cells[changed[end]].background == background) {
+        ++end;
+      }
+      std::uint16_t owner = noPass;
+      auto consider = [&](std::size_t m) {
+        if (passes_[passOf[m]].background == background &&
+            (owner == noPass || place[passOf[m]] < place[owner])) {
+          owner = passOf[m];
+        }
+      };
+      if (n > 0 && changed[n - 1] + 1 == i && i > rowStart) consider(n - 1);
+      if (end < count && changed[end] == changed[end - 1] + 1 &&
+          changed[end] < rowStart + width_ && passOf[end] != noPass) {
+        consider(end);
+      }
+      if (owner == noPass) owner = largestOn(background, order, place);
+      std::fill(passOf.begin() + static_cast<std::ptrdiff_t>(n),
+                passOf.begin() + static_cast<std::ptrdiff_t>(end), owner);
+      n = end - 1;
+    }
+
+    // The runs, each pass's in reading order.
+    for (std::size_t n = 0; n < count;) {
+      const std::size_t rowEnd = (rowOf(changed[n]) + 1) * width_;
+      std::size_t end = n + 1;
+      while (end < count && changed[end] == changed[end - 1] + 1 &&
+             changed[end] < rowEnd && passOf[end] == passOf[n]) {
+        ++end;
+      }
+      const int row = static_cast<int>(rowOf(changed[n])) + 1;
+      passes_[passOf[n]].runs.push_back(
+          {row, colOf(changed[n]), colOf(changed[end - 1])});
+      if (inBand(row)) ++runsInBand_;
+      n = end;
+    }
+    std::vector<Pass> ordered;
+    ordered.reserve(passes_.size());
+    for (std::uint16_t q : order)
+      ordered.push_back(std::move(passes_[q]));
+    passes_ = std::move(ordered);
+  }
+
+  // The largest pass on this background, made (a pass of blanks alone,
+  // painted after the others) if there is none.
+  std::uint16_t largestOn(Rgb background, std::vector<std::uint16_t>& order,
+                          std::vector<std::uint16_t>& place) {
+    std::uint16_t largest = noPass;
+    for (std::size_t p = 0; p < passes_.size(); ++p) {
+      if (passes_[p].background == background &&
+          (largest == noPass || passes_[p].glyphs > passes_[largest].glyphs)) {
+        largest = static_cast<std::uint16_t>(p);
+      }
+    }
+    if (largest != noPass) return largest;
+    largest = static_cast<std::uint16_t>(passes_.size());
+    passes_.push_back({std::nullopt, background, 0, false, {}});
+    place.push_back(static_cast<std::uint16_t>(order.size()));
+    order.push_back(largest);
+    return largest;
+  }
+
+  // A row painted at both ends is painted from its last column: after that
+  // the cursor's column is unknown, but a carriage return, one byte, takes
+  // it to the first, and the pass goes on from there. The pass starts at
+  // the run nearest the cursor and goes round from there; only runs on the
+  // cursor's row or the next can be nearer than the first, as any other
+  // move costs a cursor position, much the same for all of them.
+  void orderRuns(std::vector<Run>& runs) const {
+    for (std::size_t a = 0; a < runs.size();) {
+      std::size_t b = a;
+      while (b + 1 < runs.size() && runs[b + 1].row == runs[a].row)
+        ++b;
+      if (b > a && runs[a].first == 1 && runs[b].last == wanted_.width) {
+        runs[a].afterReturn = true;
+        std::rotate(runs.begin() + static_cast<std::ptrdiff_t>(a),
+                    runs.begin() + static_cast<std::ptrdiff_t>(b),
+                    runs.begin() + static_cast<std::ptrdiff_t>(b + 1));
+      }
+      a = b + 1;
+    }
+    std::size_t start = 0;
+    int nearest = INT32_MAX;
+    for (std::size_t r = 0; r < runs.size() && nearest > 0; ++r) {
+      if (runs[r].afterReturn) continue;
+      const CursorState& from = cursorBefore(runs[r]);
+      if (r > 0 && (!from.row || runs[r].row < *from.row - 1 ||
+                    runs[r].row > *from.row + 1)) {
+        continue;
+      }
+      const int cost = cheapestMove(from, {runs[r].row, runs[r].first}).length;
+      if (cost < nearest) {
+        start = r;
+        nearest = cost;
+      }
+    }
+    std::rotate(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(start),
+                runs.end());
+  }
+
+  // The scroll comes before the band's first run, whichever pass paints
+  // it, and leaves the cursor at the band's edge.
+  const CursorState& cursorBefore(const Run& run) const {
+    return inBand(run.row) && !scrolled_ ? scrolledCursor_ : cursor_;
+  }
+
+  void paintPass(const Pass& pass) {
+    colours_.select(out_, pass.foreground, pass.background, capabilities_);
+    for (const Run& run : pass.runs) {
+      if (inBand(run.row) && !scrolled_) scroll();
+      moveTo({run.row, run.first});
+      put(run.row, run.first, run.last);
+      // The margins go as soon as the band is painted: resetting them
+      // homes the cursor, and what is left may be close to home. The
+      // cursor also ends the frame near the last cells painted, which
+      // the next frame may well change again.
+      if (inBand(run.row) && --runsInBand_ == 0) resetMargins();
+    }
+  }
+
+  // The cheapest move, or, when the cells up to `to` on the cursor's row
+  // show as wanted in the current colours and take fewer bytes than the
+  // move, those cells written again.
+  void moveTo(Position to) {
+    const bool along =
+        cursor_.row == to.row && cursor_.col && *cursor_.col < to.col;
+    const int gapBytes =
+        along ? rewriteBytes(to.row, *cursor_.col, to.col) : -1;
+    // No move to the right takes fewer than three bytes (CSI C), so a gap
+    // that takes fewer is written over without weighing moves.
+    if (gapBytes >= 0 && gapBytes < 3) {
+      put(to.row, *cursor_.col, to.col - 1);
+      return;
+    }
+    const CursorMove move = cheapestMove(cursor_, to);
+    if (gapBytes >= 0 && gapBytes < move.length) {
+      put(to.row, *cursor_.col, to.col - 1);
+      return;
+    }
+    appendMove(out_, move);
+    cursor_.row = to.row;
+    cursor_.col = to.col;
+  }
+
+  // The bytes that write columns from..to-1 of the row again, if the
+  // current colours draw them as wanted and they are few enough to be
+  // worth it (no move along a row takes more than eight bytes); else -1.
+  int rewriteBytes(int row, int from, int to) const {
+    if (to - from > 8) return -1;
+    int bytes = 0;
+    const ShownCell* cell = &wanted_.at({row, from});
+    for (int col = from; col < to; ++col, ++cell) {
+      const std::optional<Rgb> ink =
+          isBlank(*cell) ? std::nullopt : std::optional(cell->foreground);
+      if (!colours_.draws(ink, cell->background)) return -1;
+      bytes += glyphBytes(cell->glyph);
+    }
+    return bytes;
+  }
+
+  // Writes columns first..last of the row as they should be; the colours
+  // are already right.
+  void put(int row, int first, int last) {
+    char glyphs[256];  // UTF-8, at most four bytes a glyph
+    std::size_t size = 0;
+    const ShownCell* cell = &wanted_.at({row, first});
+    for (int col = first; col <= last; ++col, ++cell) {
+      if (size + 4 > sizeof glyphs) {
+        out_.append(glyphs, size);
+        size = 0;
+      }
+      if (cell->glyph >= 0x20 && cell->glyph < 0x7F) {
+        glyphs[size++] = static_cast<char>(cell->glyph);
+      } else {
+        size = static_cast<std::size_t>(
+            writeUtf8(glyphs + size, shownGlyph(cell->glyph)) - glyphs);
+      }
+    }
+    out_.append(glyphs, size);
+    if (last == wanted_.width) {
+      cursor_.col.reset();
+    } else {
+      cursor_.col = last + 1;
+    }
+  }
+
+  void scroll() {
+    appendScroll(out_, cursor_, *band_);
+    scrolled_ = true;
+  }
+
+  void resetMargins() {
+    if (cursor_.marginTop == 1 && cursor_.marginBottom == wanted_.height) {
+      return;
+    }
+    out_ += "\x1b[r";
+    // Resetting the margins homes the cursor.
+    cursor_ = {1, 1, 1, wanted_.height, wanted_.height};
+  }
+
+  std::string& out_;
+  const Picture& wanted_;
+  std::size_t width_;
+  std::optional<Band> band_;
+  const OutputCapabilities& capabilities_;
+  std::vector<Pass> passes_;  // in painting order, once sorted
+  GraphicState colours_;
+  CursorState cursor_;
+  CursorState scrolledCursor_;
+  bool scrolled_ = false;
+  int runsInBand_ = 0;  // not painted yet
+};
+
+}  // namespace
+
+PaintedFrame paintFrame(std::string& out, const Picture& wanted,
+                        const std::vector<std::size_t>& changed,
+                        const std::optional<Band>& band, GraphicState colours,
+                        CursorState cursor,
+                        const OutputCapabilities& capabilities) {
+  return Painter(out, wanted, changed, band, colours, cursor, capabilities)
+      .paint();
+}
+
+}  // namespace console

@@ -1,0 +1,211 @@
+#include "console/terminal/scroll_band.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/terminal/utf8.hpp"
+
+namespace console {
+
+namespace {
+
+// Painting is weighed, to decide on a scroll, as the glyphs' UTF-8 bytes
+// and, for each stretch of changed cells, a cursor move, counted at what
+// CSI n C takes over a gap of under ten cells (or the gap written over,
+// when that is shorter).
+constexpr int moveWeight = 4;
+
+// What painting wanted row `row` over shown row `from` weighs.
+int paintWeight(const Picture& shown, int from, const Picture& wanted,
+                int row) {
+  if (sameRow(shown, from, wanted, row)) return 0;
+  const ShownCell* want = &wanted.cells[gridIndex({row, 1}, wanted.width)];
+  const ShownCell* had = &shown.cells[gridIndex({from, 1}, wanted.width)];
+  int bytes = 0;
+  int gap = moveWeight;  // unchanged cells since the last changed one
+  for (int col = 0; col < wanted.width; ++col) {
+    if (sameCell(had[col], want[col])) {
+      ++gap;
+      continue;
+    }
+    const char32_t glyph = want[col].glyph;
+    bytes += (glyph < 0x80      ? 1
+              : glyph < 0x800   ? 2
+              : glyph < 0x10000 ? 3
+                                : 4) +
+             std::min(gap, moveWeight);
+    gap = 0;
+  }
+  return bytes;
+}
+
+// The scroll's own bytes, margins reset included.
+int scrollBytes(const Band& band, int height) {
+  std::string bytes;
+  CursorState cursor{std::nullopt, std::nullopt, 1, height, height};
+  appendScroll(bytes, cursor, band);
+  const bool margins = cursor.marginTop != 1 || cursor.marginBottom != height;
+  return static_cast<int>(bytes.size()) + (margins ? 3 : 0);
+}
+
+}  // namespace
+
+std::uint64_t rowHash(const Picture& picture, int row) {
+  // Sixteen cells from across the row, each as its twelve bytes.
+  const ShownCell* cells = &picture.cells[gridIndex({row, 1}, picture.width)];
+  const int samples = std::min(picture.width, 16);
+  std::uint64_t hash = 14695981039346656037u;
+  for (int n = 0; n < samples; ++n) {
+    const ShownCell& cell = cells[n * picture.width / samples];
+    std::uint64_t low = 0;
+    std::uint32_t high = 0;
+    std::memcpy(&low, &cell, sizeof low);
+    std::memcpy(&high, reinterpret_cast<const char*>(&cell) + sizeof low,
+                sizeof high);
+    hash = (hash ^ low ^ std::uint64_t{high} << 29) * 1099511628211u;
+  }
+  return hash;
+}
+
+std::optional<int> rowBeforeScroll(const std::optional<Band>& band, int row) {
+  if (!band || row < band->top || row > band->bottom) return row;
+  const int from = row + band->shift;
+  if (from < band->top || from > band->bottom) return std::nullopt;
+  return from;
+}
+
+std::optional<Band> bandToScroll(const Picture& shown,
+                                 const std::vector<std::uint64_t>& shownHashes,
+                                 const Picture& wanted,
+                                 const std::vector<std::uint64_t>& wantedHashes,
+                                 const std::vector<int>& changedRows) {
+  const int height = wanted.height;
+  auto at = [](int row) { return static_cast<std::size_t>(row); };
+  // What painting a row as it is weighs, weighed when first asked.
+  std::vector<int> weights(at(height) + 1, -1);
+  auto paintBytes = [&](int row) {
+    int& weight = weights[at(row)];
+    if (weight < 0) weight = paintWeight(shown, row, wanted, row);
+    return weight;
+  };
+  std::vector<std::uint8_t> changed(at(height) + 1, 0);
+  for (int row : changedRows)
+    changed[at(row)] = 1;
+  // Wanted row `row` shows as shown row `from`: equal hashes, then cells.
+  auto alike = [&](int row, int from) {
+    return wantedHashes[at(row)] == shownHashes[at(from)] &&
+           sameRow(shown, from, wanted, row);
+  };
+
+  // The shown rows by hash, to find where a changed row's look is.
+  std::vector<std::pair<std::uint64_t, int>> byHash;
+  byHash.reserve(at(height));
+  for (int row = 1; row <= height; ++row)
+    byHash.emplace_back(shownHashes[at(row)], row);
+  std::sort(byHash.begin(), byHash.end());
+
+  // The stretches of rows that a shift puts right, for each shift that
+  // brings some changed row's look from another row.
+  struct Candidate {
+    Band band;
+    int rowsPutRight;
+  };
+  std::vector<Candidate> candidates;
+  std::vector<std::uint8_t> tried(at(2 * height) + 1, 0);
+  for (int row : changedRows) {
+    const std::pair<std::uint64_t, int> from{wantedHashes[at(row)], 0};
+    for (auto match = std::lower_bound(byHash.begin(), byHash.end(), from);
+         match != byHash.end() && match->first == from.first; ++match) {
+      const int shift = match->second - row;
+      if (shift == 0 || tried[at(shift + height)] ||
+          !alike(row, match->second)) {
+        continue;
+      }
+      tried[at(shift + height)] = 1;
+      int first = 0;  // of the stretch, or 0
+      int putRight = 0;
+      for (int r = 1; r <= height + 1; ++r) {
+        if (r <= height && r + shift >= 1 && r + shift <= height &&
+            alike(r, r + shift)) {
+          if (first == 0) first = r;
+          putRight += changed[at(r)];
+          continue;
+        }
+        if (putRight > 0) {
+          candidates.push_back({
+              shift > 0 ? Band{first,         r - 1 + shift, shift}
+                        : Band{first + shift, r - 1,         shift},
+              putRight
+          });
+        }
+        first = 0;
+        putRight = 0;
+      }
+    }
+  }
+
+  // The band that puts most rows right and pays for itself: the rows it
+  // saves painting weigh more than its own bytes and the rows that come
+  // in, which are painted whole. Both sides are weighed row by row, each
+  // only until it is clear which is heavier.
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) {
+                     return a.rowsPutRight > b.rowsPutRight;
+                   });
+  std::vector<int> wholeRows(at(height) + 1, -1);
+  auto wholeRow = [&](int row) {
+    int& bytes = wholeRows[at(row)];
+    if (bytes < 0) {
+      bytes = moveWeight;
+      const ShownCell* cell = &wanted.cells[gridIndex({row, 1}, wanted.width)];
+      for (int col = 1; col <= wanted.width; ++col, ++cell)
+        bytes += glyphBytes(cell->glyph);
+    }
+    return bytes;
+  };
+  for (const Candidate& c : candidates) {
+    const Band& band = c.band;
+    const int firstIn =
+        band.shift > 0 ? band.bottom - band.shift + 1 : band.top;
+    const int lastIn = firstIn + std::abs(band.shift) - 1;
+    int cost = scrollBytes(band, height);
+    int saved = 0;
+    int in = firstIn;     // the next row that comes in to weigh
+    int kept = band.top;  // the next row the band keeps to weigh
+    for (;;) {
+      while (kept <= band.bottom &&
+             ((kept >= firstIn && kept <= lastIn) || !changed[at(kept)])) {
+        ++kept;
+      }
+      if (saved <= cost) {
+        if (kept > band.bottom) break;  // it cannot pay
+        saved += paintBytes(kept++);
+      } else {
+        if (in > lastIn) return band;  // it pays
+        cost += wholeRow(in) - (changed[at(in)] ? paintBytes(in) : 0);
+        ++in;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+void appendScroll(std::string& out, CursorState& cursor, const Band& band) {
+  if (band.top != 1 || band.bottom != cursor.height) {
+    out += "\x1b[";
+    if (band.top != 1) out += std::to_string(band.top);
+    if (band.bottom != cursor.height) out += ";" + std::to_string(band.bottom);
+    out += 'r';
+    // Setting the margins homes the cursor.
+    cursor = {1, 1, band.top, band.bottom, cursor.height};
+  }
+  const Position edge{band.shift > 0 ? band.bottom : band.top, 1};
+  appendMove(out, cheapestMove(cursor, edge));
+  cursor.row = edge.row;
+  cursor.col = 1;
+  for (int n = std::abs(band.shift); n > 0; --n)
+    out += band.shift > 0 ? "\n" : "\x1bM";
+}
+
+}  // namespace console

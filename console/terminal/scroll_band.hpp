@@ -1,0 +1,47 @@
+#pragma once
+// Rows that moved: a band of the terminal's rows that its own scrolling,
+// inside a scroll region, brings to where they should be, so that only the
+// rows coming in need painting. Rows are compared through their hashes.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/terminal/cursor_moves.hpp"
+#include "console/terminal/picture.hpp"
+
+namespace console {
+
+struct Band {
+  int top;
+  int bottom;
+  int shift;  // how many rows the contents move up; down when negative
+};
+
+// A hash of a sample of the row's cells, to find rows that may have moved:
+// rows that look alike have equal cells (a blank's foreground is always
+// black), so equal hashes; equal hashes are then confirmed cell by cell.
+std::uint64_t rowHash(const Picture& picture, int row);
+
+// The terminal row that is at `row` once the band (if any) has scrolled;
+// none for a row that came in, whose cells are unknown, as terminals fill
+// it with different colours.
+std::optional<int> rowBeforeScroll(const std::optional<Band>& band, int row);
+
+// The band to scroll, if any pays for itself. The row hashes of both
+// pictures are indexed from 1; `changedRows` (ascending) are the rows where
+// they differ.
+std::optional<Band> bandToScroll(const Picture& shown,
+                                 const std::vector<std::uint64_t>& shownHashes,
+                                 const Picture& wanted,
+                                 const std::vector<std::uint64_t>& wantedHashes,
+                                 const std::vector<int>& changedRows);
+
+// The scroll itself: the margins unless the band is the whole screen,
+// which home the cursor, a move to the band's edge, and a line feed at its
+// bottom or a reverse index at its top for each row (the Linux console has
+// neither SU nor SD). The margins stay set; the caller resets them.
+void appendScroll(std::string& out, CursorState& cursor, const Band& band);
+
+}  // namespace console
