@@ -1,6 +1,8 @@
 #include "console/terminal/terminal_host.hpp"
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -25,6 +27,20 @@ std::vector<std::string> keysTaken(TerminalHost& host) {
   return keys;
 }
 
+// The host entered on a terminal that answers only as scripted: the bytes
+// of each arrival come that long after those before them.
+struct ScriptedEntry {
+  explicit ScriptedEntry(
+      std::initializer_list<std::pair<std::string, Clock::duration>> arrivals) {
+    terminal.probeAnswer.reset();
+    for (const auto& [bytes, after] : arrivals)
+      terminal.type(bytes, after);
+    host.enter();
+  }
+  FakeTerminal terminal;
+  TerminalHost host{terminal};
+};
+
 Screen modeNine() {
   Screen screen;
   screen.setMode(9);
@@ -44,76 +60,65 @@ TEST(TerminalHost, AsksOnceOnEnteringBeforeAnythingIsDrawn) {
 }
 
 TEST(TerminalHost, KeysTypedBeforeTheAnswerComeFirstInOrder) {
-  FakeTerminal terminal;
-  terminal.probeAnswer.reset();
-  terminal.type("d", 5ms);
-  terminal.type(down, 5ms);
-  terminal.type(
-      "\x1b[>41;379;0c"
-      "u"
-      "\x1b[0n",
-      5ms);
-  terminal.type("\x1b[?64;22c", 5ms);
-  terminal.type("e", 5ms);  // after the answer: not waited for
-  TerminalHost host(terminal);
-  host.enter();
-  EXPECT_EQ(terminal.clock, Clock::time_point{} + 20ms);  // no longer
-  host.show(modeNine());
-  EXPECT_EQ(keysTaken(host), (std::vector<std::string>{"d", downCode, "u"}));
-  host.waitForInput();
-  EXPECT_EQ(keysTaken(host), std::vector<std::string>{"e"});
+  ScriptedEntry run({
+      {"d",              5ms},
+      {down,             5ms},
+      {"\x1b[>41;379;0c"
+       "u"
+       "\x1b[0n", 5ms},
+      {"\x1b[?64;22c",   5ms},
+      {"e",              5ms}, // after the answer: not waited for
+  });
+  EXPECT_EQ(run.terminal.clock, Clock::time_point{} + 20ms);  // no longer
+  run.host.show(modeNine());
+  EXPECT_EQ(keysTaken(run.host),
+            (std::vector<std::string>{"d", downCode, "u"}));
+  run.host.waitForInput();
+  EXPECT_EQ(keysTaken(run.host), std::vector<std::string>{"e"});
 }
 
 TEST(TerminalHost, WithoutAnAnswerStartsAfterTheWaitWithTheDefaults) {
-  FakeTerminal terminal;
-  terminal.probeAnswer.reset();
-  terminal.type("d", 300ms);
-  terminal.type("u", 300ms);
-  TerminalHost host(terminal);
-  host.enter();
-  EXPECT_EQ(terminal.clock, Clock::time_point{} + probeTimeout);
-  EXPECT_EQ(terminal.startModes, "");
-  EXPECT_EQ(terminal.exitModes, "");
-  host.show(modeNine());
-  EXPECT_EQ(keysTaken(host), (std::vector<std::string>{"d", "u"}));
+  ScriptedEntry run({
+      {"d", 300ms},
+      {"u", 300ms}
+  });
+  EXPECT_EQ(run.terminal.clock, Clock::time_point{} + probeTimeout);
+  EXPECT_EQ(run.terminal.startModes, "");
+  EXPECT_EQ(run.terminal.exitModes, "");
+  run.host.show(modeNine());
+  EXPECT_EQ(keysTaken(run.host), (std::vector<std::string>{"d", "u"}));
 }
 
 TEST(TerminalHost, ALateAnswerIsNoKey) {
-  FakeTerminal terminal;
-  terminal.probeAnswer.reset();
-  terminal.type(testing::replies::kitty, probeTimeout + 500ms);
-  terminal.type("q", 10ms);
-  TerminalHost host(terminal);
-  host.enter();
-  host.show(modeNine());
-  host.waitForInput();
-  EXPECT_EQ(keysTaken(host), std::vector<std::string>{});
-  host.waitForInput();
-  EXPECT_EQ(keysTaken(host), std::vector<std::string>{"q"});
+  ScriptedEntry run({
+      {testing::replies::kitty, probeTimeout + 500ms},
+      {"q",                     10ms                },
+  });
+  run.host.show(modeNine());
+  run.host.waitForInput();
+  EXPECT_EQ(keysTaken(run.host), std::vector<std::string>{});
+  run.host.waitForInput();
+  EXPECT_EQ(keysTaken(run.host), std::vector<std::string>{"q"});
   // Too late to count: no keyboard flags pushed, none popped.
-  EXPECT_EQ(terminal.startModes, "");
+  EXPECT_EQ(run.terminal.startModes, "");
 }
 
 TEST(TerminalHost, WhatCameWithinTheWaitCountsWithoutTheLastAnswer) {
-  FakeTerminal terminal;
-  terminal.probeAnswer.reset();
-  terminal.type("\x1b[?0u", 5ms);
-  terminal.type("\x1b[?62;c", probeTimeout);
-  TerminalHost host(terminal);
-  host.enter();
-  EXPECT_EQ(terminal.startModes, "\x1b[>1u");
+  ScriptedEntry run({
+      {"\x1b[?0u",   5ms         },
+      {"\x1b[?62;c", probeTimeout}
+  });
+  EXPECT_EQ(run.terminal.startModes, "\x1b[>1u");
 }
 
 TEST(TerminalHost, AnEscTypedRightBeforeTheAnswerIsTheEscKey) {
-  FakeTerminal terminal;
-  terminal.probeAnswer.reset();
-  terminal.type("\x1b", 5ms);
-  terminal.type("\x1b[?1;2c", 1ms);
-  TerminalHost host(terminal);
-  host.enter();
-  host.show(modeNine());
-  host.waitForInput();  // the terminal stays quiet: a lone Esc
-  EXPECT_EQ(keysTaken(host), std::vector<std::string>{"\x1b"});
+  ScriptedEntry run({
+      {"\x1b",       5ms},
+      {"\x1b[?1;2c", 1ms}
+  });
+  run.host.show(modeNine());
+  run.host.waitForInput();  // the terminal stays quiet: a lone Esc
+  EXPECT_EQ(keysTaken(run.host), std::vector<std::string>{"\x1b"});
 }
 
 // A sequence over the length bound is dropped up to its end, even when the

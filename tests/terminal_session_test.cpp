@@ -17,12 +17,18 @@
 namespace console {
 namespace {
 
-// Taking over the terminal, and each way of giving it back, byte for byte.
+// Taking over the terminal, and each way of giving it back, byte for byte:
+// the modes added after the probe's answer are taken off in the middle.
 const std::string enterBytes =
-    "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[>1u\x1b[?1036s\x1b[?1036h";
-const std::string restoreBytes =
-    "\x18\x1b[?2026l\x1b[r\x1b[m\x1b[<u\x1b[?1036r\x1b[?7h\x1b[?25h"
-    "\x1b[?1049l";
+    "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?1036s\x1b[?1036h";
+std::string restoreWith(const std::string& addedModes) {
+  return "\x18\x1b[?2026l\x1b[r\x1b[m" + addedModes +
+         "\x1b[?1036r\x1b[?7h\x1b[?25h\x1b[H\x1b[2J\x1b[?1049l";
+}
+const std::string restoreBytes = restoreWith("");
+// Those of kitty's keyboard protocol, and the Linux console's palette.
+const std::string addedStart = "\x1b[>1u";
+const std::string addedExit = "\x1b[<u\x1b]R";
 
 // A pseudo-terminal: the session on the terminal side, the test on the
 // other, reading what the session writes.
@@ -139,6 +145,18 @@ TEST(TerminalSession, EntersAndLeavesWithExactlyItsModes) {
   EXPECT_EQ(pty.written(0), "");
 }
 
+TEST(TerminalSession, ModesAddedAfterEnteringAreTakenOffOnLeaving) {
+  PseudoTerminal pty({80, 25});
+  TerminalSession session(pty.terminal(), pty.terminal());
+  session.enter();
+  session.addModes(addedStart, addedExit);
+  EXPECT_EQ(pty.written(enterBytes.size() + addedStart.size()),
+            enterBytes + addedStart);
+  session.leave();
+  const std::string restore = restoreWith(addedExit);
+  EXPECT_EQ(pty.written(restore.size()), restore);
+}
+
 TEST(TerminalSession, LeavingPutsBackEverySignalAndTheSignalStack) {
   PseudoTerminal pty({80, 25});
   std::signal(SIGUSR2, SIG_IGN);  // as a parent may leave it
@@ -199,6 +217,7 @@ TEST(TerminalSession, AFaultGivesTheTerminalBackAndEndsTheProcessByIt) {
       setrlimit(RLIMIT_CORE, &noCore);
       TerminalSession session(pty.terminal(), pty.terminal());
       session.enter();
+      session.addModes(addedStart, addedExit);
       raise(fault);
       _exit(0);
     }
@@ -206,8 +225,9 @@ TEST(TerminalSession, AFaultGivesTheTerminalBackAndEndsTheProcessByIt) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WIFSIGNALED(status) ? WTERMSIG(status) : 0, fault);
-    EXPECT_EQ(pty.written(enterBytes.size() + restoreBytes.size()),
-              enterBytes + restoreBytes);
+    const std::string expected =
+        enterBytes + addedStart + restoreWith(addedExit);
+    EXPECT_EQ(pty.written(expected.size()), expected);
     EXPECT_TRUE(sameSettings(pty.settings(), before));
   }
 }

@@ -110,6 +110,13 @@ Capabilities capabilitiesOf(const TerminalReplies& replies) {
           hasSynchronizedOutput(replies), hasKittyKeyboard(replies)};
 }
 
+OutputCapabilities outputCapabilitiesOf(const Capabilities& capabilities) {
+  OutputCapabilities output;
+  output.colourDepth = capabilities.colours;
+  output.synchronizedOutput = capabilities.synchronizedOutput;
+  return output;
+}
+
 std::string startSequence(const Capabilities& capabilities) {
   // Disambiguate Esc and Alt: an Esc needs no waiting. The flags belong to
   // the alternate screen's own stack.

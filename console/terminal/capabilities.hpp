@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/terminal/colour_depth.hpp"
+#include "console/terminal/output_capabilities.hpp"
 #include "console/terminal/probe.hpp"
 
 namespace console {
@@ -44,6 +45,10 @@ bool hasKittyKeyboard(const TerminalReplies& replies);
 
 // All of the above; no answer at all (the probe timed out) is the default.
 Capabilities capabilitiesOf(const TerminalReplies& replies);
+
+// How the renderer may speak to a terminal with these capabilities. On the
+// Linux console the sixteen colours are those its palette is set to.
+OutputCapabilities outputCapabilitiesOf(const Capabilities& capabilities);
 
 // What these capabilities add to the terminal's modes on the way in, once
 // the probe is answered (and again on every return after a stop), and

@@ -28,7 +28,13 @@ inline constexpr std::string_view probeQuery =
     "\x1bP$qm\x1b\\"    // did it keep the colour or round it?
     "\x1b[m"
     "\x1b[5n"  // device status: the Linux console answers, st does not
-    "\x1b[c";  // primary device attributes
+    "\x1b[c"   // primary device attributes
+    // GNU screen passes a DCS string's text on to the terminal outside it
+    // as it stands: "$qm" lands there as three characters it does not know
+    // of, and its later moves miss by as many. A clear puts its picture
+    // and the terminal's in step again (and wipes whatever tail of a
+    // question some other terminal may have printed).
+    "\x1b[H\x1b[2J";
 
 // How long to wait for the answer to the last question before starting
 // without it. Every terminal known answers within one round trip; this

@@ -31,11 +31,8 @@ class Terminal {
   virtual void leave() = 0;
   // Modes found out after enter(): `start` is written now and whenever the
   // terminal is taken back after a stop; `exit` on every way out, before
-  // the alternate screen is left. A terminal that sets its own ignores them.
-  virtual void addModes(std::string_view start, std::string_view exit) {
-    static_cast<void>(start);
-    static_cast<void>(exit);
-  }
+  // the alternate screen is left.
+  virtual void addModes(std::string_view start, std::string_view exit) = 0;
 
   virtual TerminalSize size() = 0;
   // One frame of output, written whole.

@@ -13,6 +13,7 @@ void TerminalHost::enter() {
   const Capabilities capabilities = probe();
   terminal_.addModes(startSequence(capabilities), exitSequence(capabilities));
   display_.reset(terminal_.size());
+  display_.setCapabilities(outputCapabilitiesOf(capabilities));
 }
 
 // Asks, and waits for the answer at most probeTimeout; what has come by

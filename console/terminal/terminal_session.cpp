@@ -19,15 +19,15 @@ namespace console {
 namespace {
 
 // The alternate screen comes first, so that anything a terminal fails to
-// parse lands where the first frame paints over it. The kitty keyboard
-// push belongs to the alternate screen's own stack; metaSendsEscape is
+// parse lands where the first frame paints over it. metaSendsEscape is
 // saved (XTSAVE) before it is set, so that its restore puts back exactly
-// what the user had. Terminals that lack a mode ignore its sequence.
+// what the user had. Terminals that lack a mode ignore its sequence. The
+// modes that need the terminal's answer to its probe come after it
+// (addModes).
 constexpr std::string_view enterSequence =
     "\x1b[?1049h"   // alternate screen
     "\x1b[?25l"     // no cursor
     "\x1b[?7l"      // no autowrap: the last column never scrolls
-    "\x1b[>1u"      // kitty keyboard protocol: disambiguate Esc and Alt
     "\x1b[?1036s"   // save metaSendsEscape
     "\x1b[?1036h";  // Alt+key as ESC and the key, not an accented letter
 
@@ -39,17 +39,29 @@ constexpr std::string_view reassertSequence =
 // Every way out gives the terminal back with these, a crash included: a
 // frame can be cut anywhere, so CAN ends a half-written sequence and the
 // frame's own modes (a synchronized update, scrolling margins) are closed
-// before the modes the program set are taken off.
-constexpr std::string_view restoreSequence =
-    "\x18"          // cancel a sequence cut short
-    "\x1b[?2026l"   // end a synchronized update
-    "\x1b[r"        // scrolling margins: the whole screen
-    "\x1b[m"        // colours back to the terminal's own
-    "\x1b[<u"       // pop the kitty keyboard flags
-    "\x1b[?1036r"   // metaSendsEscape as it was
-    "\x1b[?7h"      // autowrap
-    "\x1b[?25h"     // cursor
-    "\x1b[?1049l";  // the user's screen
+// before the modes the program set are taken off; those added after the
+// probe come between the two halves. The screen is cleared before the
+// alternate screen is left: where there is none (GNU screen unless told),
+// nothing of the program stays, and the prompt comes at the top left, as
+// after selecting text mode 0.
+constexpr std::string_view restoreFrame =
+    "\x18"         // cancel a sequence cut short
+    "\x1b[?2026l"  // end a synchronized update
+    "\x1b[r"       // scrolling margins: the whole screen
+    "\x1b[m";      // colours back to the terminal's own
+constexpr std::string_view restoreModes =
+    "\x1b[?1036r"    // metaSendsEscape as it was
+    "\x1b[?7h"       // autowrap
+    "\x1b[?25h"      // cursor
+    "\x1b[H\x1b[2J"  // nothing of the program left on the screen
+    "\x1b[?1049l";   // the user's screen
+
+std::string restoreSequence(std::string_view addedModes) {
+  std::string bytes(restoreFrame);
+  bytes += addedModes;
+  bytes += restoreModes;
+  return bytes;
+}
 
 // tcsetattr from a background process group stops the process with
 // SIGTTOU unless that signal is blocked; giving the terminal back must
@@ -105,7 +117,9 @@ void throwIfAskedToEnd() {
 }  // namespace
 
 TerminalSession::TerminalSession(int inputFd, int outputFd)
-    : inputFd_(inputFd), outputFd_(outputFd) {}
+    : inputFd_(inputFd),
+      outputFd_(outputFd),
+      restoreBytes_(restoreSequence({})) {}
 
 TerminalSession::~TerminalSession() {
   leave();
@@ -143,6 +157,21 @@ void TerminalSession::leave() {
   entered_ = false;
   restoreTerminal();
   signals::uninstall();
+}
+
+void TerminalSession::addModes(std::string_view start, std::string_view exit) {
+  startModes_ = start;
+  restoreBytes_ = restoreSequence(exit);
+  {
+    // A handler must not find the restore bytes half copied.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous);
+    signals::prepare(saved_, restoreBytes_);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+  }
+  if (!start.empty()) write(start);
 }
 
 TerminalSize TerminalSession::size() {
@@ -214,7 +243,7 @@ bool TerminalSession::enterModes(std::string_view sequence) {
     const signals::OutputBusy busy;
     throwIfAskedToEnd();
     if (fresh) {
-      signals::prepare(saved_, restoreSequence);
+      signals::prepare(saved_, restoreBytes_);
       signals::hold(signals::Held::settings);
     }
     if (tcsetattr(inputFd_, TCSAFLUSH, &raw) != 0) {
@@ -286,6 +315,7 @@ void TerminalSession::resume() {
   if (signals::held() == signals::Held::nothing) {
     tcgetattr(inputFd_, &saved_);
     reenterModes(enterSequence);
+    if (!startModes_.empty()) write(startModes_);
   } else {
     reenterModes(reassertSequence);
   }

@@ -4,6 +4,8 @@
 // exactly as it was on every way out, signals and crashes included.
 // The only code of the console that talks to the operating system.
 
+#include <string>
+
 #include <termios.h>
 
 #include "console/terminal/terminal.hpp"
@@ -21,6 +23,7 @@ class TerminalSession final : public Terminal {
 
   void enter() override;
   void leave() override;
+  void addModes(std::string_view start, std::string_view exit) override;
   TerminalSize size() override;
   void write(std::string_view bytes) override;
   TerminalInput poll(std::optional<Clock::duration> timeout) override;
@@ -43,6 +46,8 @@ class TerminalSession final : public Terminal {
   bool entered_ = false;
   termios saved_{};
   TerminalSize lastSize_;
+  std::string startModes_;    // added after the probe's answer
+  std::string restoreBytes_;  // every way out, the added modes' end in it
 };
 
 }  // namespace console

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# What the viewer asks the terminal at start: a terminal that never
+# What the viewer asks the terminal at start, and how it draws where the
+# answer says it cannot do everything: GNU screen, a terminal that never
 # answers, one that answers late.
 source "$(dirname "$0")/lib.sh"
 QUIET_TERMINAL="$(dirname "$(realpath "$0")")/quiet_terminal.py"
@@ -10,6 +11,41 @@ launch_quiet() {
   t send-keys "python3 $QUIET_TERMINAL --mark $WORK/mark $* -- $BIN" Enter
   wait_for_file "$WORK/mark.asked"
 }
+
+# GNU screen (4.9 leaves its alternate screen off) in tmux, which tells it
+# that it has 256 colours, in UTF-8 (-U, as a UTF-8 locale would make it):
+# the start screen in the nearest of the 256, and after q nothing of the
+# viewer left, the prompt alone on the top line.
+if command -v screen > /dev/null; then
+  start_pane 80 25
+  t send-keys "screen -U -c /dev/null -q bash --noprofile --rcfile $WORK/rc -i" \
+    Enter
+  wait_for '^\$ ?$'
+  t send-keys "echo screen-marker" Enter
+  wait_for '^screen-marker'
+  launch_viewer
+  if t capture-pane -p -e | grep -q $'\e\\[38;5;'; then
+    pass "screen: colours of the 256"
+  else
+    fail "screen: no colours of the 256"
+  fi
+  if t capture-pane -p -e | grep -q $'\e\\[[0-9;]*38;2;'; then
+    fail "screen: 24-bit colours sent"
+  fi
+  expect_screen start
+  t send-keys q
+  expect_status 0 "screen: quit with q"
+  expect_settings_restored "screen"
+  if wait_for '^\$ ?$' && [ "$(screen_text | grep -cv '^$')" = 1 ] &&
+      screen_text | head -1 | grep -Eq '^\$ ?$'; then
+    pass "screen: nothing of the viewer left, the prompt on the top line"
+  else
+    fail "screen: after q the screen shows"
+    screen_text >&2
+  fi
+else
+  fail "GNU screen is not installed (scripts/install-prerequisites)"
+fi
 
 # A terminal that answers nothing: the viewer starts once its wait is over,
 # in 24-bit colour, and the keys typed while it waited all act, in order

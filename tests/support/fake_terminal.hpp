@@ -89,9 +89,9 @@ class FakeTerminal : public Terminal {
   Clock::time_point now() override { return clock; }
   unsigned char eraseCharacter() override { return erase; }
 
-  // What the terminal answers to the probe: by default, as one that
-  // answers only the primary device attributes; nothing at all when empty.
-  std::optional<std::string> probeAnswer = "\x1b[?62;22c";
+  // What the terminal answers to the probe: by default, a terminal with
+  // synchronized output and 24-bit colour; nothing at all when empty.
+  std::optional<std::string> probeAnswer = "\x1b[?2026;2$y\x1b[?62;22c";
 
   bool isTerminal = true;
   TerminalSize terminalSize{80, 25};
