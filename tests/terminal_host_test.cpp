@@ -178,5 +178,93 @@ TEST(TerminalHost, ModesFollowTheAnswer) {
   }
 }
 
+// The viewer's screen in short: text in red and crimson on mode 9.
+Screen crimsonScreen() {
+  Screen screen = modeNine();
+  screen.setPaletteEntry(13, 12);  // crimson, AA0055
+  screen.setForeground(13);
+  screen.printText("<Quit>");
+  screen.setForeground(4);
+  screen.printText("letter");
+  return screen;
+}
+
+// The parameters of the last SGR sequence before `text` appears.
+std::vector<int> sgrBefore(const std::string& output, const std::string& text) {
+  const auto at = output.find(text);
+  const auto end = output.rfind('m', at);
+  const auto start = output.rfind("\x1b[", end);
+  if (at == std::string::npos || end == std::string::npos ||
+      start == std::string::npos)
+    return {};
+  std::vector<int> values{0};
+  for (std::size_t i = start + 2; i < end; ++i) {
+    if (output[i] == ';') {
+      values.push_back(0);
+    } else {
+      values.back() = values.back() * 10 + (output[i] - '0');
+    }
+  }
+  return values;
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + 1))
+    ++n;
+  return n;
+}
+
+TEST(TerminalHost, OnTheLinuxConsoleSetsItsPaletteToTheScreensAndDrawsBySgr) {
+  FakeTerminal terminal;
+  terminal.probeAnswer = testing::replies::linuxConsole;
+  TerminalHost host(terminal);
+  host.enter();
+  Screen screen = crimsonScreen();
+  host.show(screen);
+  const std::string first = terminal.output;
+  // All sixteen entries before anything is drawn, crimson in entry 13.
+  EXPECT_EQ(count(first, "\x1b]P"), 16u);
+  EXPECT_EQ(first.find("\x1b]P0000000"), 0u);
+  EXPECT_NE(first.find("\x1b]PDAA0055"), std::string::npos);
+  EXPECT_LT(first.rfind("\x1b]P"), first.find("<Quit>"));
+  // Drawn in the sixteen SGR colours: crimson as bright magenta's number,
+  // red as red at normal intensity, with no 24-bit colour anywhere.
+  EXPECT_EQ(sgrBefore(first, "<Quit>"), (std::vector<int>{0, 95, 40}));
+  EXPECT_EQ(sgrBefore(first, "letter"), (std::vector<int>{22, 31}));
+  EXPECT_EQ(first.find("38;2"), std::string::npos);
+
+  // A palette change sets that entry alone, and what was drawn in it is
+  // drawn again.
+  terminal.output.clear();
+  screen.setPaletteEntry(13, 5);  // magenta, AA00AA
+  host.show(screen);
+  EXPECT_EQ(count(terminal.output, "\x1b]P"), 1u);
+  EXPECT_EQ(terminal.output.find("\x1b]PDAA00AA"), 0u);
+  EXPECT_NE(terminal.output.find("<Quit>"), std::string::npos);
+
+  // After a stop the console has its own palette again: all of it anew.
+  terminal.output.clear();
+  terminal.script.push_back({"", {}, terminal.terminalSize});
+  host.waitForInput();
+  host.show(screen);
+  EXPECT_EQ(count(terminal.output, "\x1b]P"), 16u);
+}
+
+TEST(TerminalHost, ElsewhereNeverTouchesThePalette) {
+  for (const auto& recorded : testing::recordedReplies) {
+    if (recorded.expected.consolePalette) continue;
+    SCOPED_TRACE(recorded.terminal);
+    FakeTerminal terminal;
+    terminal.probeAnswer = recorded.bytes;
+    TerminalHost host(terminal);
+    host.enter();
+    host.show(crimsonScreen());
+    EXPECT_EQ(terminal.output.find("\x1b]"), std::string::npos);
+    EXPECT_EQ(terminal.exitModes.find("\x1b]"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace console

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "console/terminal/console_palette.hpp"
+
 namespace console {
 
 TerminalHost::TerminalHost(Terminal& terminal) : terminal_(terminal) {}
@@ -10,10 +12,11 @@ void TerminalHost::enter() {
   if (entered_) return;
   terminal_.enter();
   entered_ = true;
-  const Capabilities capabilities = probe();
-  terminal_.addModes(startSequence(capabilities), exitSequence(capabilities));
+  capabilities_ = probe();
+  terminal_.addModes(startSequence(capabilities_), exitSequence(capabilities_));
   display_.reset(terminal_.size());
-  display_.setCapabilities(outputCapabilitiesOf(capabilities));
+  display_.setCapabilities(outputCapabilitiesOf(capabilities_));
+  consoleColours_.reset();
 }
 
 // Asks, and waits for the answer at most probeTimeout; what has come by
@@ -43,8 +46,27 @@ void TerminalHost::leave() {
 
 void TerminalHost::show(const Screen& screen) {
   if (!entered_) return;
-  const std::string bytes = display_.frame(screen, terminal_.size());
+  std::string bytes;
+  if (capabilities_.consolePalette) bytes = consolePaletteFor(screen);
+  bytes += display_.frame(screen, terminal_.size());
   if (!bytes.empty()) terminal_.write(bytes);
+}
+
+// The Linux console's sixteen colours set to the screen's palette, and
+// the display told that SGR colours 0-15 look like that now. What was
+// drawn in an entry that changed has changed with it, whatever the
+// display believes it shows.
+std::string TerminalHost::consolePaletteFor(const Screen& screen) {
+  const SixteenColours wanted = sixteenColoursOf(screen.palette());
+  std::string bytes = consolePaletteChanges(wanted, consoleColours_);
+  if (bytes.empty()) return bytes;
+  const bool drawnBefore = consoleColours_.has_value();
+  consoleColours_ = wanted;
+  OutputCapabilities output = outputCapabilitiesOf(capabilities_);
+  output.sixteen = wanted;
+  display_.setCapabilities(output);
+  if (drawnBefore) display_.invalidate(terminal_.size());
+  return bytes;
 }
 
 std::string TerminalHost::takeKey() {
@@ -93,7 +115,11 @@ void TerminalHost::take(const TerminalInput& input) {
     pending_ += input.bytes;
     lastInput_ = terminal_.now();
   }
-  if (input.needsRepaint) display_.invalidate(terminal_.size());
+  if (input.needsRepaint) {
+    display_.invalidate(terminal_.size());
+    // Given back meanwhile, the console has its own colours again.
+    consoleColours_.reset();
+  }
 }
 
 Clock::duration TerminalHost::quietTime() const {

@@ -4,6 +4,7 @@
 // the terminal sends become PC key codes.
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "console/host.hpp"
@@ -35,6 +36,7 @@ class TerminalHost final : public Host {
   static constexpr auto sequenceTimeout = std::chrono::milliseconds(150);
 
   Capabilities probe();
+  std::string consolePaletteFor(const Screen& screen);
   void take(const TerminalInput& input);
   std::string decodePending();
   Clock::duration quietTime() const;
@@ -42,7 +44,10 @@ class TerminalHost final : public Host {
 
   Terminal& terminal_;
   bool entered_ = false;
+  Capabilities capabilities_;
   TerminalDisplay display_;
+  // What the Linux console's palette holds, when known.
+  std::optional<SixteenColours> consoleColours_;
   std::string pending_;
   CutItem skipping_ = CutItem::none;  // the rest of a sequence to drop
   Clock::time_point lastInput_{};

@@ -77,4 +77,66 @@ wait_for 'Lines  103 - 120' && pass "a late reply types nothing"
 t send-keys q
 wait_for '^\$ ?$' && pass "late answer: quits"
 
+# The Linux console, as its answers tell it: its palette is set to the
+# screen's colours (the brackets' crimson in entry 13) before the first
+# frame, and put back at every way out; a stop puts it back too, and the
+# return sets it again.
+last_palette_sequence() {
+  grep -aoE $'\e\\]P[0-9A-Fa-f]{7}|\e\\]R' "$WORK/log" | tail -1 | cat -v
+}
+# Waits (the log follows the program by a moment) until the palette's last
+# word is its reset.
+palette_put_back() {
+  local deadline=$((SECONDS + 5))
+  until [ "$(last_palette_sequence)" = '^[]R' ]; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.05
+  done
+}
+# The crimson entry set, and the resets, in the order they came.
+palette_words() {
+  grep -aoE $'\e\\]PDAA0055|\e\\]R' "$WORK/log" |
+    sed -e 's/.*PDAA0055/crimson/' -e 's/.*R$/reset/' | tr '\n' ' '
+}
+viewer_under_quiet_terminal() {
+  pgrep -P "$(pgrep -P "$(t display -p '#{pane_pid}')")"
+}
+for way_out in q TERM SEGV TSTP; do
+  start_pane 80 25
+  rm -f "$WORK/log"
+  launch_quiet --linux-console --log "$WORK/log"
+  wait_for 'Lines  1 - 18' || continue
+  if grep -aq $'\e\\]PDAA0055' "$WORK/log"; then
+    pass "Linux console ($way_out): crimson set in its palette"
+  else
+    fail "Linux console ($way_out): no crimson in its palette"
+  fi
+  case $way_out in
+    q) t send-keys q ;;
+    TSTP)
+      # Under quiet_terminal.py the viewer's process group is orphaned, so
+      # the kernel drops the stop itself: the viewer still gives the
+      # terminal back for it and takes it again at once.
+      kill -s TSTP "$(viewer_under_quiet_terminal)"
+      deadline=$((SECONDS + 5))
+      until palette_words | grep -q 'crimson reset crimson'; do
+        [ $SECONDS -lt $deadline ] || break
+        sleep 0.05
+      done
+      if palette_words | grep -q 'crimson reset crimson'; then
+        pass "Linux console: palette back for the stop, set again after it"
+      else
+        fail "Linux console: around the stop the palette went $(palette_words)"
+      fi
+      t send-keys q ;;
+    *) kill -s "$way_out" "$(viewer_under_quiet_terminal)" ;;
+  esac
+  wait_for '^\$ ?$'
+  if palette_put_back; then
+    pass "Linux console ($way_out): palette put back"
+  else
+    fail "Linux console ($way_out): palette left as $(last_palette_sequence)"
+  fi
+done
+
 finish
