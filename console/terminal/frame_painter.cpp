@@ -1,7 +1,9 @@
 #include "console/terminal/frame_painter.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "console/terminal/utf8.hpp"
 
@@ -31,6 +33,21 @@ struct Pass {
 
 bool isBlank(const ShownCell& cell) {
   return cell.glyph == U' ';
+}
+
+// A cell's colours, and its background, as one number each, for the
+// comparisons made for every changed cell.
+static_assert(offsetof(ShownCell, background) ==
+              offsetof(ShownCell, foreground) + sizeof(Rgb));
+std::uint64_t coloursOf(const ShownCell& cell) {
+  std::uint64_t colours = 0;
+  std::memcpy(&colours, &cell.foreground, 2 * sizeof(Rgb));
+  return colours;
+}
+std::uint32_t backgroundOf(Rgb background) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &background, sizeof background);
+  return bits;
 }
 
 constexpr std::uint16_t noPass = UINT16_MAX;
@@ -80,28 +97,32 @@ class Painter {
   // Puts the passes in painting order and every changed cell in the runs
   // of one of them.
   void sortIntoPasses(const std::vector<std::size_t>& changed) {
+    const std::size_t count = changed.size();
+    const std::size_t* cells = changed.data();
+    const ShownCell* wanted = wanted_.cells.data();
     // The glyphs' passes, in the order their colours appear.
-    std::vector<std::uint16_t> passOf(changed.size(), noPass);
-    std::size_t p = 0;  // glyphs come in stretches: the last pass is likely
-    for (std::size_t n = 0, count = changed.size(); n < count; ++n) {
-      const ShownCell& c = wanted_.cells[changed[n]];
+    std::vector<std::uint16_t> passes(count, noPass);
+    std::uint16_t* passOf = passes.data();
+    std::vector<std::uint64_t> colours;  // each pass's
+    std::uint16_t p = 0;  // glyphs come in stretches: the last one is likely
+    for (std::size_t n = 0; n < count; ++n) {
+      const ShownCell& c = wanted[cells[n]];
       if (isBlank(c)) continue;
-      if (p >= passes_.size() || passes_[p].foreground != c.foreground ||
-          passes_[p].background != c.background) {
+      const std::uint64_t key = coloursOf(c);
+      if (p >= colours.size() || colours[p] != key) {
         p = 0;
-        while (p < passes_.size() && (passes_[p].foreground != c.foreground ||
-                                      passes_[p].background != c.background)) {
+        while (p < colours.size() && colours[p] != key)
           ++p;
-        }
-        if (p == passes_.size()) {
+        if (p == colours.size()) {
+          colours.push_back(key);
           passes_.push_back({c.foreground, c.background, 0, false, {}});
         }
       }
       ++passes_[p].glyphs;
-      passOf[n] = static_cast<std::uint16_t>(p);
+      passOf[n] = p;
     }
     std::uint16_t lastPass = noPass;
-    for (std::size_t n = changed.size(); n-- > 0 && lastPass == noPass;)
+    for (std::size_t n = count; n-- > 0 && lastPass == noPass;)
       lastPass = passOf[n];
     if (lastPass != noPass) passes_[lastPass].last = true;
 
@@ -130,47 +151,46 @@ class Painter {
 
     // The blanks: a stretch of them on one background goes with the glyph
     // beside it on that background that is painted first.
-    const std::size_t count = changed.size();
     for (std::size_t n = 0; n < count; ++n) {
       if (passOf[n] != noPass) continue;
-      const std::size_t i = changed[n];
-      const std::size_t rowStart = rowOf(i) * width_;
-      const Rgb background = wanted_.cells[i].background;
+      const std::size_t i = cells[n];
+      const std::size_t rowEnd = (rowOf(i) + 1) * width_;
+      const Rgb background = wanted[i].background;
+      const std::uint32_t bits = backgroundOf(background);
       std::size_t end = n + 1;  // of the stretch, in `changed`
-      while (end < count && changed[end] == changed[end - 1] + 1 &&
-             changed[end] < rowStart + width_ && passOf[end] == noPass &&
-             wanted_.cells[changed[end]].background == background) {
+      while (end < count && cells[end] == cells[end - 1] + 1 &&
+             cells[end] < rowEnd && passOf[end] == noPass &&
+             backgroundOf(wanted[cells[end]].background) == bits) {
         ++end;
       }
       std::uint16_t owner = noPass;
       auto consider = [&](std::size_t m) {
-        if (passes_[passOf[m]].background == background &&
+        if (backgroundOf(passes_[passOf[m]].background) == bits &&
             (owner == noPass || place[passOf[m]] < place[owner])) {
           owner = passOf[m];
         }
       };
-      if (n > 0 && changed[n - 1] + 1 == i && i > rowStart) consider(n - 1);
-      if (end < count && changed[end] == changed[end - 1] + 1 &&
-          changed[end] < rowStart + width_ && passOf[end] != noPass) {
+      if (n > 0 && cells[n - 1] + 1 == i && i % width_ != 0) consider(n - 1);
+      if (end < count && cells[end] == cells[end - 1] + 1 &&
+          cells[end] < rowEnd && passOf[end] != noPass) {
         consider(end);
       }
       if (owner == noPass) owner = largestOn(background, order, place);
-      std::fill(passOf.begin() + static_cast<std::ptrdiff_t>(n),
-                passOf.begin() + static_cast<std::ptrdiff_t>(end), owner);
+      std::fill(passOf + n, passOf + end, owner);
       n = end - 1;
     }
 
     // The runs, each pass's in reading order.
     for (std::size_t n = 0; n < count;) {
-      const std::size_t rowEnd = (rowOf(changed[n]) + 1) * width_;
+      const std::size_t rowEnd = (rowOf(cells[n]) + 1) * width_;
       std::size_t end = n + 1;
-      while (end < count && changed[end] == changed[end - 1] + 1 &&
-             changed[end] < rowEnd && passOf[end] == passOf[n]) {
+      while (end < count && cells[end] == cells[end - 1] + 1 &&
+             cells[end] < rowEnd && passOf[end] == passOf[n]) {
         ++end;
       }
-      const int row = static_cast<int>(rowOf(changed[n])) + 1;
+      const int row = static_cast<int>(rowOf(cells[n])) + 1;
       passes_[passOf[n]].runs.push_back(
-          {row, colOf(changed[n]), colOf(changed[end - 1])});
+          {row, colOf(cells[n]), colOf(cells[end - 1])});
       if (inBand(row)) ++runsInBand_;
       n = end;
     }
@@ -287,12 +307,18 @@ class Painter {
   // worth it (no move along a row takes more than eight bytes); else -1.
   int rewriteBytes(int row, int from, int to) const {
     if (to - from > 8) return -1;
+    if (!colours_.foreground() || !colours_.background()) return -1;
+    // A glyph in the current colours, to compare them with.
+    const ShownCell current{U' ', *colours_.foreground(),
+                            *colours_.background(), true};
     int bytes = 0;
     const ShownCell* cell = &wanted_.at({row, from});
     for (int col = from; col < to; ++col, ++cell) {
-      const std::optional<Rgb> ink =
-          isBlank(*cell) ? std::nullopt : std::optional(cell->foreground);
-      if (!colours_.draws(ink, cell->background)) return -1;
+      const bool draws = isBlank(*cell)
+                             ? backgroundOf(cell->background) ==
+                                   backgroundOf(current.background)
+                             : coloursOf(*cell) == coloursOf(current);
+      if (!draws) return -1;
       bytes += glyphBytes(cell->glyph);
     }
     return bytes;
@@ -301,22 +327,14 @@ class Painter {
   // Writes columns first..last of the row as they should be; the colours
   // are already right.
   void put(int row, int first, int last) {
-    char glyphs[256];  // UTF-8, at most four bytes a glyph
-    std::size_t size = 0;
     const ShownCell* cell = &wanted_.at({row, first});
     for (int col = first; col <= last; ++col, ++cell) {
-      if (size + 4 > sizeof glyphs) {
-        out_.append(glyphs, size);
-        size = 0;
-      }
       if (cell->glyph >= 0x20 && cell->glyph < 0x7F) {
-        glyphs[size++] = static_cast<char>(cell->glyph);
+        out_.push_back(static_cast<char>(cell->glyph));
       } else {
-        size = static_cast<std::size_t>(
-            writeUtf8(glyphs + size, shownGlyph(cell->glyph)) - glyphs);
+        appendUtf8(out_, shownGlyph(cell->glyph));
       }
     }
-    out_.append(glyphs, size);
     if (last == wanted_.width) {
       cursor_.col.reset();
     } else {
