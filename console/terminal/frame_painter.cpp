@@ -65,10 +65,6 @@ class Painter {
         capabilities_(capabilities),
         colours_(colours),
         cursor_(cursor) {
-    if (band_) {
-      const int edge = band_->shift > 0 ? band_->bottom : band_->top;
-      scrolledCursor_ = {edge, 1, band_->top, band_->bottom, wanted.height};
-    }
     sortIntoPasses(changed);
     // Most of a frame is its glyphs, one byte each.
     out_.reserve(out_.size() + 2 * changed.size() + 64);
@@ -77,6 +73,13 @@ class Painter {
   PaintedFrame paint() {
     for (Pass& pass : passes_) {
       if (pass.runs.empty()) continue;
+      // A pass that paints in the band scrolls it first: the scroll leaves
+      // the cursor at the band's edge, next to the rows that came in.
+      if (!scrolled_ &&
+          std::any_of(pass.runs.begin(), pass.runs.end(),
+                      [&](const Run& run) { return inBand(run.row); })) {
+        scroll();
+      }
       orderRuns(pass.runs);
       paintPass(pass);
     }
@@ -243,12 +246,12 @@ class Painter {
     int nearest = INT32_MAX;
     for (std::size_t r = 0; r < runs.size() && nearest > 0; ++r) {
       if (runs[r].afterReturn) continue;
-      const CursorState& from = cursorBefore(runs[r]);
-      if (r > 0 && (!from.row || runs[r].row < *from.row - 1 ||
-                    runs[r].row > *from.row + 1)) {
+      if (r > 0 && (!cursor_.row || runs[r].row < *cursor_.row - 1 ||
+                    runs[r].row > *cursor_.row + 1)) {
         continue;
       }
-      const int cost = cheapestMove(from, {runs[r].row, runs[r].first}).length;
+      const int cost =
+          cheapestMove(cursor_, {runs[r].row, runs[r].first}).length;
       if (cost < nearest) {
         start = r;
         nearest = cost;
@@ -258,16 +261,9 @@ class Painter {
                 runs.end());
   }
 
-  // The scroll comes before the band's first run, whichever pass paints
-  // it, and leaves the cursor at the band's edge.
-  const CursorState& cursorBefore(const Run& run) const {
-    return inBand(run.row) && !scrolled_ ? scrolledCursor_ : cursor_;
-  }
-
   void paintPass(const Pass& pass) {
     colours_.select(out_, pass.foreground, pass.background, capabilities_);
     for (const Run& run : pass.runs) {
-      if (inBand(run.row) && !scrolled_) scroll();
       moveTo({run.row, run.first});
       put(run.row, run.first, run.last);
       // The margins go as soon as the band is painted: resetting them
@@ -364,7 +360,6 @@ class Painter {
   std::vector<Pass> passes_;  // in painting order, once sorted
   GraphicState colours_;
   CursorState cursor_;
-  CursorState scrolledCursor_;
   bool scrolled_ = false;
   int runsInBand_ = 0;  // not painted yet
 };
