@@ -98,7 +98,9 @@ test-browser: dev web
 # Measures the viewer against less (and vim, where installed) in a pty.
 bench: dev
 	./$(DEV_DIR)/bench/zelvorand_bench --viewer ./$(DEV_DIR)/zelvorand \
-	  --document-tool ./$(DEV_DIR)/bench/print_document
+	  --document-tool ./$(DEV_DIR)/bench/print_document \
+	  --floor ./$(DEV_DIR)/bench/zelvorand_floor \
+	  --instructions ./$(DEV_DIR)/bench/zelvorand_key_instructions
 
 # The page in headless chromium: its size, load to first frame, each key.
 bench-web: web

@@ -1,8 +1,12 @@
 // zelvorand_bench: measures the viewer against less (and vim, where
 // installed) in an 80x25 pseudo-terminal and prints one table of medians.
 //
-//   zelvorand_bench --viewer PATH --document-tool PATH [--rounds N]
-//                   [--quiet-ms N] [--flood-keys N] [--no-vim] [--verbose]
+//   zelvorand_bench --viewer PATH --document-tool PATH [--floor PATH]
+//                   [--instructions PATH] [--rounds N] [--quiet-ms N]
+//                   [--flood-keys N] [--no-vim] [--verbose]
+//
+// --floor is zelvorand_floor, the latency floor; --instructions is
+// zelvorand_key_instructions, run under callgrind to count each key.
 
 #include <chrono>
 #include <cstdio>
@@ -18,6 +22,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include "bench/instructions.hpp"
 #include "bench/programs.hpp"
 #include "bench/report.hpp"
 #include "bench/scenarios.hpp"
@@ -27,6 +32,8 @@ namespace {
 struct Options {
   std::string viewer;
   std::string documentTool;
+  std::string floor;
+  std::string instructions;
   int rounds = 5;
   bool withVim = true;
   bench::SessionSettings session;
@@ -35,8 +42,9 @@ struct Options {
 void usage() {
   std::fprintf(stderr,
                "usage: zelvorand_bench --viewer PATH --document-tool PATH\n"
-               "         [--rounds N] [--quiet-ms N] [--flood-keys N]"
-               " [--no-vim] [--verbose]\n");
+               "         [--floor PATH] [--instructions PATH] [--rounds N]\n"
+               "         [--quiet-ms N] [--flood-keys N] [--no-vim]"
+               " [--verbose]\n");
   std::exit(2);
 }
 
@@ -52,6 +60,10 @@ Options parseOptions(int argc, char** argv) {
       options.viewer = next();
     } else if (arg == "--document-tool") {
       options.documentTool = next();
+    } else if (arg == "--floor") {
+      options.floor = std::filesystem::absolute(next()).string();
+    } else if (arg == "--instructions") {
+      options.instructions = std::filesystem::absolute(next()).string();
     } else if (arg == "--rounds") {
       options.rounds = std::max(1, std::stoi(next()));
     } else if (arg == "--quiet-ms") {
@@ -179,6 +191,23 @@ int run(const Options& options) {
   printMachine(options, lessPath, vimPath);
   for (const bench::Program& program : programs)
     bench::warmUp(program, options.session, work.path());
+  if (!options.floor.empty()) {
+    // The floor answers with what the viewer answered, recorded now.
+    const std::string dir = work.path() + "/answers";
+    std::filesystem::create_directories(dir);
+    const std::vector<std::string> answers =
+        bench::recordAnswers(programs.front(), options.session, work.path());
+    for (std::size_t n = 0; n < answers.size(); ++n) {
+      const std::string name = n == 0                    ? "first"
+                               : n + 2 == answers.size() ? "flood"
+                               : n + 1 == answers.size() ? "exit"
+                                                         : std::to_string(n);
+      std::ofstream(std::filesystem::path(dir) / name, std::ios::binary)
+          << answers[n];
+    }
+    programs.push_back(bench::floorProgram(options.floor, dir, document));
+    bench::warmUp(programs.back(), options.session, work.path());
+  }
 
   std::vector<bench::ProgramResults> results;
   results.reserve(programs.size());
@@ -203,7 +232,11 @@ int run(const Options& options) {
       results[p].sessions.push_back(session);
     }
   }
-  return bench::printReport(results, options.session) ? 0 : 1;
+  const bool right = bench::printReport(results, options.session);
+  std::fprintf(stderr, "counting instructions under callgrind\n");
+  bench::printInstructions(
+      bench::countInstructions(options.instructions, work.path()));
+  return right ? 0 : 1;
 }
 
 }  // namespace

@@ -175,4 +175,13 @@ Program vimProgram(const std::string& vimPath, const Document& document) {
   return p;
 }
 
+Program floorProgram(const std::string& floorPath,
+                     const std::string& answersDir, const Document& document) {
+  Program p = viewerProgram(floorPath, document);
+  p.name = "floor";
+  p.argv = {floorPath, answersDir};
+  p.predictedTop = noPrediction;
+  return p;
+}
+
 }  // namespace bench

@@ -45,6 +45,11 @@ std::string findInstalled(const std::string& name);
 Program viewerProgram(const std::string& viewerPath, const Document& document);
 Program lessProgram(const std::string& lessPath, const Document& document);
 Program vimProgram(const std::string& vimPath, const Document& document);
+// The latency floor, answering with the viewer's bytes recorded in
+// `answersDir` (see floor_program.cpp): read as the viewer is, held to no
+// rules.
+Program floorProgram(const std::string& floorPath,
+                     const std::string& answersDir, const Document& document);
 
 // The environment every child gets, whatever the harness runs in.
 std::vector<std::string> childEnvironment(const std::string& home);

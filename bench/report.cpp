@@ -12,6 +12,9 @@ namespace bench {
 
 namespace {
 
+// The latency floor's name among the programs (see floorProgram).
+constexpr std::string_view floorName = "floor";
+
 enum class Format { count, milliseconds, okCount };
 
 struct Figure {
@@ -20,10 +23,13 @@ struct Figure {
   std::function<std::optional<double>(const SessionResult&)> value;
 };
 
-// One program's figures over all rounds: the median, or for a check the
-// share of rounds that passed, and how many rounds had the figure at all.
+// One program's figures over all rounds: the median and the spread, or
+// for a check the share of rounds that passed, and how many rounds had the
+// figure at all.
 struct Summary {
   std::optional<double> value;
+  std::optional<double> minimum;
+  std::optional<double> maximum;
   std::size_t passed = 0;
   std::size_t counted = 0;
 };
@@ -151,6 +157,10 @@ Summaries summarise(const std::vector<SessionResult>& sessions,
                    ? std::nullopt
                    : std::optional<double>(s.passed == s.counted ? 1.0 : 0.0))
             : median(values);
+    if (!values.empty()) {
+      s.minimum = *std::min_element(values.begin(), values.end());
+      s.maximum = *std::max_element(values.begin(), values.end());
+    }
   }
   return out;
 }
@@ -164,7 +174,9 @@ std::string formatted(const Summary& s, Format format) {
   }
   if (!s.value) return "-";
   if (format == Format::milliseconds) {
-    std::snprintf(text, sizeof text, "%.3f", *s.value);
+    // The median, and the fastest and slowest round.
+    std::snprintf(text, sizeof text, "%.3f (%.3f-%.3f)", *s.value, *s.minimum,
+                  *s.maximum);
   } else if (*s.value == std::floor(*s.value)) {
     std::snprintf(text, sizeof text, "%.0f", *s.value);
   } else {
@@ -176,12 +188,13 @@ std::string formatted(const Summary& s, Format format) {
 // A goal for one figure of the viewer, judged on the medians.
 struct Goal {
   enum class Kind {
-    atMost,        // value <= limit
-    below,         // value < limit
-    timesLess,     // value <= limit x less's value
-    allPassed,     // every round that was checked passed
-    noWaitOrLess,  // no bytes in answer, or value <= less's value
-    firstFrames,   // value <= limit x the viewer's first frame bytes
+    atMost,       // value <= limit
+    below,        // value < limit
+    timesLess,    // value <= limit x less's value
+    allPassed,    // every round that was checked passed
+    latency,      // no bytes in answer, or value <= less's and
+                  // <= limit x the floor's
+    firstFrames,  // value <= limit x the viewer's first frame bytes
   };
   std::string figure;
   std::string text;
@@ -195,15 +208,14 @@ std::vector<Goal> goals(const SessionSettings& settings) {
       {"first frame, ms",    "<= 0.3 x less", K::timesLess, 0.3 },
       {"first frame, bytes", "<= 3000",       K::atMost,    3000}
   };
+  // Each key's bytes no more than the viewer wrote before its renderer was
+  // rewritten; keys that change nothing, none.
+  constexpr std::array<int, keyCaseCount> keyBytes{164,  167,  1490, 1490,
+                                                   1473, 1461, 0,    0};
   for (std::size_t k = 0; k < keyCaseCount; ++k) {
-    const auto keyCase = static_cast<KeyCase>(k);
-    if (keyCase == KeyCase::lineDown || keyCase == KeyCase::lineUp) {
-      list.push_back({bytesLabel(k), "<= 160", K::atMost, 160});
-    }
-    if (keyCase == KeyCase::unboundKey || keyCase == KeyCase::functionKey12) {
-      list.push_back({bytesLabel(k), "0", K::atMost, 0});
-    }
-    list.push_back({timeLabel(k), "<= less", K::noWaitOrLess, 1});
+    list.push_back({bytesLabel(k), "<= " + std::to_string(keyBytes[k]),
+                    K::atMost, static_cast<double>(keyBytes[k])});
+    list.push_back({timeLabel(k), "<= less, <= 1.2 x floor", K::latency, 1.2});
   }
   // Far fewer bytes than one frame per key: at most 1% of that many frames.
   const double frames = static_cast<double>(settings.floodKeys) / 100;
@@ -229,7 +241,7 @@ std::optional<double> valueOf(const Summaries& s, const std::string& label) {
 }
 
 std::optional<bool> judge(const Goal& goal, const Summaries& viewer,
-                          const Summaries& less) {
+                          const Summaries& less, const Summaries& floor) {
   const std::optional<double> v = valueOf(viewer, goal.figure);
   const std::optional<double> other = valueOf(less, goal.figure);
   switch (goal.kind) {
@@ -249,12 +261,12 @@ std::optional<bool> judge(const Goal& goal, const Summaries& viewer,
       }
       return found->second.passed == found->second.counted;
     }
-    case Goal::Kind::noWaitOrLess: {
-      // A key answered with nothing has nothing to wait for.
+    case Goal::Kind::latency: {
       const std::string key = goal.figure.substr(0, goal.figure.find(", ms"));
       if (valueOf(viewer, key + ", bytes") == 0.0) return true;
-      if (!v || !other) return std::nullopt;
-      return *v <= *other;
+      const std::optional<double> lowest = valueOf(floor, goal.figure);
+      if (!v || !other || !lowest) return std::nullopt;
+      return *v <= *other && *v <= goal.limit * *lowest;
     }
     case Goal::Kind::firstFrames: {
       const std::optional<double> frame = valueOf(viewer, "first frame, bytes");
@@ -327,17 +339,22 @@ void printSlowLink(const std::vector<ProgramResults>& results,
     labels.push_back(bytesLabel(k));
   labels.insert(labels.end(), {"flood, bytes", "exit, bytes"});
 
-  std::printf("\nThe same bytes on a slow link (ten bits a byte), ms:\n\n");
+  std::printf(
+      "\nThe same bytes on a slow link, in ms: computed from the bytes above "
+      "at ten bits a byte, not timed:\n\n");
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> heading{"answer"};
   for (const ProgramResults& program : results) {
+    if (program.name == floorName) continue;  // the viewer's bytes again
     for (const auto& [link, bytesPerSecond] : links)
       heading.push_back(program.name + " " + link);
   }
   rows.push_back(heading);
   for (const std::string& label : labels) {
     std::vector<std::string> row{label.substr(0, label.find(", bytes"))};
-    for (const Summaries& s : summaries) {
+    for (std::size_t p = 0; p < summaries.size(); ++p) {
+      if (results[p].name == floorName) continue;
+      const Summaries& s = summaries[p];
       const std::optional<double> bytes = s.at(label).value;
       for (const auto& [link, bytesPerSecond] : links) {
         char text[32] = "-";
@@ -365,6 +382,10 @@ bool printReport(const std::vector<ProgramResults>& results,
   const Summaries none;
   const Summaries& viewer = summaries.empty() ? none : summaries[0];
   const Summaries& less = summaries.size() > 1 ? summaries[1] : none;
+  const Summaries* floor = &none;
+  for (std::size_t p = 0; p < results.size(); ++p) {
+    if (results[p].name == floorName) floor = &summaries[p];
+  }
   const std::string ratioHeading =
       results.size() > 1 ? results[0].name + "/" + results[1].name : "ratio";
 
@@ -372,7 +393,7 @@ bool printReport(const std::vector<ProgramResults>& results,
   std::vector<std::pair<std::string, std::string>> missed;
   std::size_t metCount = 0;
   for (const Goal& goal : goals(settings)) {
-    const std::optional<bool> met = judge(goal, viewer, less);
+    const std::optional<bool> met = judge(goal, viewer, less, *floor);
     goalCells[goal.figure] = {goal.text, verdict(met)};
     if (met == true) {
       ++metCount;
@@ -414,6 +435,39 @@ bool printReport(const std::vector<ProgramResults>& results,
   };
   return passed("positions after keys") && passed("flood, final position") &&
          viewer.at("first frame, ms").value.has_value();
+}
+
+void printInstructions(
+    const std::optional<std::vector<KeyInstructions>>& counts) {
+  std::printf(
+      "\nInstructions a key, counted by callgrind (warm: each case "
+      "played once before it is counted):\n\n");
+  if (!counts) {
+    std::printf("(not counted: valgrind or the driver is missing)\n");
+    return;
+  }
+  // A line moves one row; a page, the end and the start repaint the window.
+  auto budget = [](const std::string& key) -> std::optional<double> {
+    if (key == "line down" || key == "line up") return 100'000;
+    if (key == "page down" || key == "page up" || key == "to end" ||
+        key == "to start") {
+      return 300'000;
+    }
+    return std::nullopt;
+  };
+  std::vector<std::vector<std::string>> rows{
+      {"key", "instructions", "goal", "met"}
+  };
+  for (const KeyInstructions& count : *counts) {
+    char value[32];
+    std::snprintf(value, sizeof value, "%.0f", count.perKey);
+    const std::optional<double> limit = budget(count.key);
+    char goal[32] = "";
+    if (limit) std::snprintf(goal, sizeof goal, "<= %.0f", *limit);
+    rows.push_back(
+        {count.key, value, goal, limit ? verdict(count.perKey <= *limit) : ""});
+  }
+  printTable(rows);
 }
 
 }  // namespace bench

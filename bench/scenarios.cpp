@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <random>
+#include <utility>
 
 #include <sys/wait.h>
 
@@ -232,6 +233,32 @@ void warmUp(const Program& program, const SessionSettings& settings,
   if (!child.settle(settings.quiet, startLimit).lastByte) return;
   child.write(program.quitKeys);
   child.waitForExit(exitLimit);
+}
+
+std::vector<std::string> recordAnswers(const Program& program,
+                                       const SessionSettings& settings,
+                                       const std::string& workDir) {
+  std::string output;
+  PtyChild child(setupFor(program, workDir),
+                 [&output](std::string_view bytes) { output += bytes; });
+  std::vector<std::string> answers;
+  if (!child.settle(settings.quiet, startLimit).lastByte) return answers;
+  answers.push_back(std::exchange(output, {}));
+  for (std::size_t i = 0; i < keyCaseCount; ++i) {
+    const Burst burst = child.write(keyFor(program, static_cast<KeyCase>(i)));
+    child.settle(settings.quiet, settings.quiet, burst.lastByte);
+    answers.push_back(std::exchange(output, {}));
+  }
+  std::string flood;
+  for (const Move move : floodMoves(settings.floodKeys))
+    flood += program.keys[static_cast<std::size_t>(move)];
+  const Burst burst = child.write(flood);
+  child.settle(settings.quiet, floodLimit, burst.lastByte);
+  answers.push_back(std::exchange(output, {}));
+  child.write(program.quitKeys);
+  child.waitForExit(exitLimit);
+  answers.push_back(std::exchange(output, {}));
+  return answers;
 }
 
 }  // namespace bench

@@ -73,4 +73,10 @@ SessionResult runSession(const Program& program,
 void warmUp(const Program& program, const SessionSettings& settings,
             const std::string& workDir);
 
+// What the program writes at start, in answer to each single key of a
+// session, to the flood and when it quits, in that order.
+std::vector<std::string> recordAnswers(const Program& program,
+                                       const SessionSettings& settings,
+                                       const std::string& workDir);
+
 }  // namespace bench
