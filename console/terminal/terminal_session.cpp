@@ -174,8 +174,9 @@ void TerminalSession::addModes(std::string_view start, std::string_view exit) {
   if (!start.empty()) write(start);
 }
 
+// Read again only when a resize or a stop said it may have changed: a
+// frame costs no system call of its own for it.
 TerminalSize TerminalSession::size() {
-  readSize(outputFd_, lastSize_);
   return lastSize_;
 }
 
@@ -195,7 +196,8 @@ TerminalInput TerminalSession::poll(std::optional<Clock::duration> timeout) {
       ::poll(fds.data(), fds.size(), timeoutMilliseconds(timeout));
   if (ready < 0 && errno != EINTR) throw TerminalLost{};
 
-  signals::drainWake();
+  // The wake pipe holds a byte only when a signal came.
+  if (fds[1].revents & POLLIN) signals::drainWake();
   handleSignals(input);
 
   if (ready > 0) {
@@ -295,6 +297,7 @@ void TerminalSession::handleSignals(TerminalInput& input) {
     input.needsRepaint = true;
   }
   if (signals::takeResized()) input.needsRepaint = true;
+  if (input.needsRepaint) readSize(outputFd_, lastSize_);
 }
 
 // Give the terminal back, stop as SIGTSTP would, and take it again when
