@@ -6,18 +6,16 @@
 
 #include "console/terminal/terminal_host.hpp"
 #include "tests/support/fake_terminal.hpp"
+#include "tests/support/pc_codes.hpp"
 #include "tests/support/pictures.hpp"
 
 namespace console {
 namespace {
 
+using testing::extended;
 using namespace std::chrono_literals;
 using testing::FakeTerminal;
 using testing::rowText;
-
-std::string extended(int scanCode) {
-  return {'\0', static_cast<char>(scanCode)};
-}
 
 // The glyphs in terminal output, control sequences left out.
 std::string visibleText(std::string_view output) {

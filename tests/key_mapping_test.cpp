@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/pc_codes.hpp"
+
 namespace console {
 namespace {
 
-std::string extended(int scanCode) {
-  return {'\0', static_cast<char>(scanCode)};
-}
+using testing::extended;
 
 constexpr unsigned alt = altModifier;
 constexpr unsigned ctrl = ctrlModifier;

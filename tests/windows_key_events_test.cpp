@@ -3,16 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "console/windows/key_events.hpp"
+#include "tests/support/pc_codes.hpp"
 
 namespace console {
 namespace {
 
-std::string extended(int scanCode) {  // the two-character code of pollKey
-  return {'\0', static_cast<char>(scanCode)};
-}
-std::string ordinary(int code) {
-  return std::string(1, static_cast<char>(code));
-}
+using testing::extended;
+using testing::ordinary;
 const std::string noKey;
 
 using namespace controlKey;

@@ -3,7 +3,6 @@
 // browser. The only code that knows it runs in a browser; the page's side
 // is zelvorandPage in page.html.
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 #include <emscripten.h>
 
 #include "console/console.hpp"
+#include "console/key_queue.hpp"
 #include "console/pixels/key_mapping.hpp"
 #include "console/pixels/raster.hpp"
 
@@ -58,12 +58,7 @@ class PageHost final : public console::Host {
     draw(screen);
   }
 
-  std::string takeKey() override {
-    if (keys_.empty()) return {};
-    std::string key = std::move(keys_.front());
-    keys_.pop_front();
-    return key;
-  }
+  std::string takeKey() override { return keys_.take(); }
 
   void waitForInput() override {
     if (keys_.empty()) pageWaitForKey();
@@ -75,7 +70,7 @@ class PageHost final : public console::Host {
     if (!entered_) return false;
     std::string code = console::pcKeyOf(key);
     if (code.empty()) return false;
-    keys_.push_back(std::move(code));
+    keys_.push(std::move(code));
     return true;
   }
 
@@ -96,7 +91,7 @@ class PageHost final : public console::Host {
   static inline PageHost* current_ = nullptr;
   bool entered_ = false;
   std::optional<std::uint64_t> shownVersion_;
-  std::deque<std::string> keys_;
+  console::KeyQueue keys_;
   std::vector<std::uint8_t> rgba_;
 };
 

@@ -32,10 +32,7 @@ std::string WindowsHost::takeKey() {
   // Read only once the keys taken are used up, so that a flood of keys is
   // taken key by key from memory and drawn once, when it has drained.
   if (keys_.empty()) take(console_.read(false));
-  if (keys_.empty()) return {};
-  std::string key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
+  return keys_.take();
 }
 
 void WindowsHost::waitForInput() {
@@ -47,7 +44,7 @@ void WindowsHost::take(const ConsoleInput& input) {
   for (const ConsoleKeyRecord& record : input.keys) {
     const std::string key = pcKeyOf(record.event);
     if (key.empty()) continue;
-    keys_.insert(keys_.end(), record.repeatCount, key);
+    keys_.push(key, record.repeatCount);
   }
   if (input.resized) display_.invalidate(console_.size());
 }

@@ -3,10 +3,10 @@
 // renderer as on a byte terminal, keys taken from the console's key events,
 // which already carry the PC keyboard's scan codes.
 
-#include <deque>
 #include <string>
 
 #include "console/host.hpp"
+#include "console/key_queue.hpp"
 #include "console/terminal/terminal_display.hpp"
 #include "console/windows/console_port.hpp"
 
@@ -28,7 +28,7 @@ class WindowsHost : public Host {
   ConsolePort& console_;
   bool entered_ = false;
   TerminalDisplay display_;
-  std::deque<std::string> keys_;
+  KeyQueue keys_;
 };
 
 }  // namespace console

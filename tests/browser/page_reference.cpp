@@ -15,6 +15,7 @@
 #include <string>
 
 #include "console/console.hpp"
+#include "console/key_queue.hpp"
 #include "console/pixels/raster.hpp"
 #include "viewer/viewer_main.hpp"
 
@@ -51,14 +52,13 @@ class StepHost final : public console::Host {
   void waitForInput() override {
     if (shown_) writePpm(dir_ + "/" + std::to_string(step_) + ".ppm", *shown_);
     if (keys_.empty()) throw KeysEnded{};
-    released_ = std::move(keys_.front());
-    keys_.pop_front();
+    released_ = keys_.take();
     ++step_;
   }
 
  private:
   std::string dir_;
-  std::deque<std::string> keys_;
+  console::KeyQueue keys_;
   std::string released_;
   std::optional<console::Screen> shown_;
   int step_ = 0;

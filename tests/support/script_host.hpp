@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/host.hpp"
+#include "console/key_queue.hpp"
 
 namespace console::testing {
 
@@ -27,12 +28,7 @@ class ScriptHost final : public Host {
       shown.push_back(screen);
     }
   }
-  std::string takeKey() override {
-    if (keys_.empty()) return {};
-    std::string key = std::move(keys_.front());
-    keys_.pop_front();
-    return key;
-  }
+  std::string takeKey() override { return keys_.take(); }
   void waitForInput() override {
     if (keys_.empty()) throw KeysEnded{};
   }
@@ -40,7 +36,7 @@ class ScriptHost final : public Host {
   std::vector<Screen> shown;  // each screen that differed from the last
 
  private:
-  std::deque<std::string> keys_;
+  KeyQueue keys_;
 };
 
 }  // namespace console::testing
