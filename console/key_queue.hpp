@@ -14,8 +14,10 @@ class KeyQueue {
   KeyQueue() = default;
   explicit KeyQueue(std::deque<std::string> codes) : codes_(std::move(codes)) {}
 
-  void push(std::string code, std::size_t times = 1) {
-    codes_.insert(codes_.end(), times, std::move(code));
+  void push(std::string code) { codes_.push_back(std::move(code)); }
+  // A key held down, as a console reports it: one event, several codes.
+  void push(const std::string& code, std::size_t times) {
+    codes_.insert(codes_.end(), times, code);
   }
   // The oldest code, or an empty string when none waits.
   std::string take() {
