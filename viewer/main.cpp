@@ -1,6 +1,8 @@
 // The zelvorand program: the viewer on the process's own display.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -11,8 +13,24 @@
 
 namespace {
 
-// The exit status when the terminal went away under the program.
+// The exit status when the terminal, or standard output, went away under
+// the program.
 constexpr int terminalLostStatus = 2;
+
+// Prints the answer to the command line. False when standard output did
+// not take it (a full disk, say): the usage or version not printed must
+// not end in success.
+bool printAnswer(const viewer::CommandLineAnswer& answer) {
+  const bool written = std::fputs(answer.standardOutput.c_str(), stdout) >= 0 &&
+                       std::fflush(stdout) == 0;
+  const int error = errno;
+  std::fputs(answer.standardError.c_str(), stderr);
+  if (!written) {
+    std::fprintf(stderr, "zelvorand: cannot write to standard output: %s\n",
+                 std::strerror(error));
+  }
+  return written;
+}
 
 }  // namespace
 
@@ -22,9 +40,7 @@ int main(int argc, char* argv[]) {
                                                 argv + argc);
   const viewer::CommandLineAnswer answer = viewer::answerCommandLine(arguments);
   if (!answer.runViewer) {
-    std::fputs(answer.standardOutput.c_str(), stdout);
-    std::fputs(answer.standardError.c_str(), stderr);
-    return answer.exitStatus;
+    return printAnswer(answer) ? answer.exitStatus : terminalLostStatus;
   }
 
   const std::unique_ptr<console::Host> host = console::processHost();

@@ -28,6 +28,16 @@ notes.txt#2##$refusal
 --help --version#2##$refusal
 CASES
 
+# Standard output that takes nothing: not a success.
+actual=0
+"$BIN" --help < /dev/null > /dev/full 2> "$WORK/stderr" || actual=$?
+expected='zelvorand: cannot write to standard output: No space left on device'
+if [ "$actual" = 2 ] && [ "$(cat "$WORK/stderr")" = "$expected" ]; then
+  pass "--help on a full disk: status 2 and why"
+else
+  fail "--help on a full disk: status $actual, stderr '$(cat "$WORK/stderr")'"
+fi
+
 # In a terminal: the text lands on the shell's screen, which the program
 # never left, and the settings are untouched.
 start_pane 80 25
