@@ -238,6 +238,10 @@ def main():
     parser.add_argument("--chromium", required=True)
     parser.add_argument("--reference", required=True)
     ARGS, rest = parser.parse_known_args()
+    # Without the page the browser would only wait out every step's
+    # timeout; say so at once.
+    if not pathlib.Path(ARGS.page).is_file():
+        sys.exit(f"no page at {ARGS.page}: build it with make web")
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 
