@@ -129,6 +129,13 @@ constexpr PcCode namedKeyCode(Key key, unsigned modifiers) {
   return noCode;
 }
 
+// The code of the key that types this character on a PC (US layout, as
+// the PC's tables are) under these modifiers: Alt+letter the key's scan
+// code, Alt with the top row 120-131, Ctrl+letter the control code, Ctrl
+// with the few symbol keys that have one, Shift the shifted character; a
+// character beyond ASCII only alone, in code page 437.
+PcCode characterKeyCode(char32_t character, unsigned modifiers);
+
 // A code as pollKey returns it: one character, or code 0 and the scan
 // code. Not for noCode.
 inline std::string pcText(PcCode code) {

@@ -9,7 +9,6 @@ namespace console {
 
 namespace {
 
-using keys::ext;
 using keys::Key;
 using keys::noCode;
 using keys::PcCode;
@@ -61,56 +60,52 @@ constexpr std::pair<std::string_view, std::string_view> keypadKeys[] = {
     {"NumpadDecimal", "Delete"    },
 };
 
-// Keys that type a character, with what Ctrl and Alt make of them on a PC
-// (US layout, as the PC's tables are): Ctrl+letter is the control code,
-// Alt+letter the scan code of the key, Alt with the top row 120-131.
-struct CharacterKey {
-  std::string_view code;
-  PcCode control, alted;
-};
-constexpr CharacterKey characterKeys[] = {
-    {"KeyQ",         17,     ext(16) },
-    {"KeyW",         23,     ext(17) },
-    {"KeyE",         5,      ext(18) },
-    {"KeyR",         18,     ext(19) },
-    {"KeyT",         20,     ext(20) },
-    {"KeyY",         25,     ext(21) },
-    {"KeyU",         21,     ext(22) },
-    {"KeyI",         9,      ext(23) },
-    {"KeyO",         15,     ext(24) },
-    {"KeyP",         16,     ext(25) },
-    {"KeyA",         1,      ext(30) },
-    {"KeyS",         19,     ext(31) },
-    {"KeyD",         4,      ext(32) },
-    {"KeyF",         6,      ext(33) },
-    {"KeyG",         7,      ext(34) },
-    {"KeyH",         8,      ext(35) },
-    {"KeyJ",         10,     ext(36) },
-    {"KeyK",         11,     ext(37) },
-    {"KeyL",         12,     ext(38) },
-    {"KeyZ",         26,     ext(44) },
-    {"KeyX",         24,     ext(45) },
-    {"KeyC",         3,      ext(46) },
-    {"KeyV",         22,     ext(47) },
-    {"KeyB",         2,      ext(48) },
-    {"KeyN",         14,     ext(49) },
-    {"KeyM",         13,     ext(50) },
-    {"Digit1",       noCode, ext(120)},
-    {"Digit2",       ext(3), ext(121)},
-    {"Digit3",       noCode, ext(122)},
-    {"Digit4",       noCode, ext(123)},
-    {"Digit5",       noCode, ext(124)},
-    {"Digit6",       30,     ext(125)},
-    {"Digit7",       noCode, ext(126)},
-    {"Digit8",       noCode, ext(127)},
-    {"Digit9",       noCode, ext(128)},
-    {"Digit0",       noCode, ext(129)},
-    {"Minus",        31,     ext(130)},
-    {"Equal",        noCode, ext(131)},
-    {"BracketLeft",  27,     noCode  },
-    {"BracketRight", 29,     noCode  },
-    {"Backslash",    28,     noCode  },
-    {"Space",        ' ',    ' '     },
+// Keys that type a character, by the character they type unshifted on a
+// US keyboard: with Ctrl or Alt a PC gives the code of the key, whatever
+// the user's layout types on it.
+constexpr std::pair<std::string_view, char> characterKeys[] = {
+    {"KeyQ",         'q' },
+    {"KeyW",         'w' },
+    {"KeyE",         'e' },
+    {"KeyR",         'r' },
+    {"KeyT",         't' },
+    {"KeyY",         'y' },
+    {"KeyU",         'u' },
+    {"KeyI",         'i' },
+    {"KeyO",         'o' },
+    {"KeyP",         'p' },
+    {"KeyA",         'a' },
+    {"KeyS",         's' },
+    {"KeyD",         'd' },
+    {"KeyF",         'f' },
+    {"KeyG",         'g' },
+    {"KeyH",         'h' },
+    {"KeyJ",         'j' },
+    {"KeyK",         'k' },
+    {"KeyL",         'l' },
+    {"KeyZ",         'z' },
+    {"KeyX",         'x' },
+    {"KeyC",         'c' },
+    {"KeyV",         'v' },
+    {"KeyB",         'b' },
+    {"KeyN",         'n' },
+    {"KeyM",         'm' },
+    {"Digit1",       '1' },
+    {"Digit2",       '2' },
+    {"Digit3",       '3' },
+    {"Digit4",       '4' },
+    {"Digit5",       '5' },
+    {"Digit6",       '6' },
+    {"Digit7",       '7' },
+    {"Digit8",       '8' },
+    {"Digit9",       '9' },
+    {"Digit0",       '0' },
+    {"Minus",        '-' },
+    {"Equal",        '=' },
+    {"BracketLeft",  '[' },
+    {"BracketRight", ']' },
+    {"Backslash",    '\\'},
+    {"Space",        ' ' },
 };
 
 // The browser's modifier bits as the PC keyboard's table counts them.
@@ -137,9 +132,11 @@ PcCode pcCode(const BrowserKey& key) {
     if (name == code) return keys::namedKeyCode(named, pcModifiers(modifiers));
   }
   if ((modifiers & (altModifier | ctrlModifier)) != 0) {
-    for (const CharacterKey& k : characterKeys) {
-      if (k.code != code) continue;
-      return (modifiers & altModifier) != 0 ? k.alted : k.control;
+    for (const auto& [name, character] : characterKeys) {
+      if (name == code) {
+        return keys::characterKeyCode(static_cast<unsigned char>(character),
+                                      pcModifiers(modifiers));
+      }
     }
     return noCode;
   }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 
-#include "console/cp437.hpp"
 #include "console/terminal/key_tables.hpp"
 
 namespace console {
@@ -26,50 +25,9 @@ constexpr KeyEvent withModifiers(KeyEvent event, unsigned modifiers) {
   return event;
 }
 
-constexpr bool isLetter(char32_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-PcCode characterCode(char32_t c, unsigned modifiers) {
-  if (c >= 0x80) {
-    // A PC has no Alt or Ctrl form of a character beyond ASCII.
-    if ((modifiers & (alt | ctrl)) != 0) return noCode;
-    const auto code = unicodeToCp437(c);
-    return code ? PcCode{*code} : noCode;
-  }
-  const char ascii = static_cast<char>(c);
-  const char lower = isLetter(c) ? static_cast<char>(ascii | 0x20) : ascii;
-  if ((modifiers & alt) != 0) {
-    if (ascii == ' ') return ' ';
-    for (const auto& [row, firstScan] : letterRows) {
-      const auto at = row.find(lower);
-      if (at != std::string_view::npos)
-        return ext(firstScan + static_cast<int>(at));
-    }
-    for (std::string_view row : {topRow, topRowShifted}) {
-      const auto at = row.find(ascii);
-      if (at != std::string_view::npos) return ext(120 + static_cast<int>(at));
-    }
-    return noCode;
-  }
-  if ((modifiers & ctrl) != 0) {
-    if (isLetter(c)) return lower & 0x1F;
-    for (const auto& [keys, code] : controlSymbols) {
-      if (keys.find(ascii) != std::string_view::npos) return code;
-    }
-    return noCode;
-  }
-  if ((modifiers & shift) != 0) {
-    if (isLetter(c)) return ascii & ~0x20;
-    const auto at = unshiftedKeys.find(ascii);
-    if (at != std::string_view::npos) return shiftedKeys[at];
-  }
-  return ascii;
-}
-
 PcCode pcCode(const KeyEvent& event) {
   if (event.key == Key::character) {
-    return characterCode(event.character, event.modifiers);
+    return characterKeyCode(event.character, event.modifiers);
   }
   return namedKeyCode(event.key, event.modifiers);
 }

@@ -1,6 +1,5 @@
 #pragma once
-// The key decoder's vocabularies: which key each terminal sequence names,
-// and what a PC makes of the characters typed with Shift, Ctrl or Alt.
+// The key decoder's vocabulary: which key each terminal sequence names.
 // Included only by key_decoder.cpp; a row per fact, so that adding a
 // dialect is adding rows.
 
@@ -36,33 +35,6 @@ constexpr KeyEvent shiftedFunctionKey(Key key) {
 constexpr KeyEvent typed(char32_t c, unsigned modifiers = 0) {
   return {Key::character, c, modifiers, false};
 }
-
-// ---------------------------------------------------------------- PC side
-
-// Alt with a letter gives the scan code of its key: the rows of a PC
-// keyboard are numbered left to right.
-inline constexpr std::pair<std::string_view, int> letterRows[] = {
-    {"qwertyuiop", 16},
-    {"asdfghjkl",  30},
-    {"zxcvbnm",    44},
-};
-// Alt with the top row: 1-9, 0, -, = give 120-131, and so do the symbols
-// Shift puts on those keys (US layout).
-inline constexpr std::string_view topRow = "1234567890-=";
-inline constexpr std::string_view topRowShifted = "!@#$%^&*()_+";
-// Shift on the other keys (US layout).
-inline constexpr std::string_view unshiftedKeys = "`1234567890-=[]\\;',./";
-inline constexpr std::string_view shiftedKeys = "~!@#$%^&*()_+{}|:\"<>?";
-// Ctrl with a symbol key: the few that have a control code on a PC.
-inline constexpr std::pair<std::string_view, PcCode> controlSymbols[] = {
-    {"@2",  ext(3)},
-    {"^6",  30    },
-    {"-_",  31    },
-    {"[{",  27    },
-    {"]}",  29    },
-    {"\\|", 28    },
-    {" ",   ' '   },
-};
 
 // ---------------------------------------------------------- terminal side
 
