@@ -29,12 +29,8 @@ int paintWeight(const Picture& shown, int from, const Picture& wanted,
       ++gap;
       continue;
     }
-    const char32_t glyph = want[col].glyph;
-    bytes += (glyph < 0x80      ? 1
-              : glyph < 0x800   ? 2
-              : glyph < 0x10000 ? 3
-                                : 4) +
-             std::min(gap, moveWeight);
+    // A picture's glyphs come from code page 437: each goes out as itself.
+    bytes += utf8Length(want[col].glyph) + std::min(gap, moveWeight);
     gap = 0;
   }
   return bytes;

@@ -14,10 +14,14 @@ inline char32_t shownGlyph(char32_t glyph) {
   return control || invalid ? U'\uFFFD' : glyph;
 }
 
+// The bytes a code point takes in UTF-8.
+inline int utf8Length(char32_t c) {
+  return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
 // The bytes shownGlyph(glyph) takes in UTF-8.
 inline int glyphBytes(char32_t glyph) {
-  const char32_t c = shownGlyph(glyph);
-  return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+  return utf8Length(shownGlyph(glyph));
 }
 
 // Writes the code point at `out`, which has room for four bytes; returns
