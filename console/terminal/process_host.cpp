@@ -1,12 +1,12 @@
 // The console of a program run in a terminal: the terminal host on the
 // process's own terminal session.
 
-#include <csignal>
 #include <memory>
 
 #include "console/console.hpp"
 #include "console/terminal/terminal_host.hpp"
 #include "console/terminal/terminal_session.hpp"
+#include "console/terminal/terminal_signals.hpp"
 
 namespace console {
 
@@ -32,13 +32,7 @@ std::unique_ptr<Host> processHost() {
 }
 
 int endAfterSignal(int signal) {
-  std::signal(signal, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  std::raise(signal);
-  return 128 + signal;
+  signals::dieOf(signal);
 }
 
 }  // namespace console

@@ -117,21 +117,6 @@ void writeWithoutBlocking(const char* bytes, std::size_t length) {
   if (wasBlocking) fcntl(fd, F_SETFL, flags);
 }
 
-// The signal's default action: the process ends as its parent expects,
-// killed by that signal (with a core dump where the signal makes one).
-void dieOf(int signal) {
-  struct sigaction byDefault {};
-  byDefault.sa_handler = SIG_DFL;
-  sigemptyset(&byDefault.sa_mask);
-  sigaction(signal, &byDefault, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  raise(signal);  // held back by the handler's mask until unblocked
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  _exit(128 + signal);
-}
-
 void wakeMainLoop() {
   const int savedErrno = errno;
   const char byte = 0;
@@ -194,6 +179,19 @@ void closeWakePipe() {
 }
 
 }  // namespace
+
+void dieOf(int signal) {
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  sigaction(signal, &byDefault, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  raise(signal);  // held back by the handler's mask until unblocked
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  _exit(128 + signal);
+}
 
 void install(int inputFd, int outputFd) {
   openWakePipe();

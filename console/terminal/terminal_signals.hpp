@@ -3,7 +3,8 @@
 // end, stop or repaint for the main loop, and that give the terminal back
 // themselves when the process has to die at once (a fault, or a request
 // while the main loop may be stuck writing to a terminal that does not
-// read). POSIX; used by terminal_session.cpp only.
+// read). POSIX; used by the terminal session, and by the process host to
+// end the process.
 
 #include <csignal>
 #include <string_view>
@@ -63,6 +64,11 @@ bool takeResized();
 // Readable whenever a handler has recorded something; drained by the loop.
 int wakeFd();
 void drainWake();
+
+// Ends the process by the signal's default action, as its parent expects:
+// killed by that signal (with a core dump where the signal makes one).
+// Async-signal-safe.
+[[noreturn]] void dieOf(int signal);
 
 // Stops the process as SIGTSTP's default action would, and returns once
 // it is continued.
