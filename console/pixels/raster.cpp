@@ -101,9 +101,9 @@ bool PixelFrame::update(const Screen& screen) {
 
 void PixelFrame::rasterRow(const Screen& screen, int row) {
   const std::size_t stride = static_cast<std::size_t>(width_) * 4;
-  std::uint8_t* top =
-      rgba_.data() + static_cast<std::size_t>(row - 1) *
-                         static_cast<std::size_t>(cellHeight_) * stride;
+  std::uint8_t* top = rgba_.data() + static_cast<std::size_t>(row - 1) *
+                                         static_cast<std::size_t>(cellHeight_) *
+                                         stride;
   // The attributes' colours are looked up once a row, not once a cell.
   std::array<Rgba, attributeCount> colours;
   for (std::size_t a = 0; a < colours.size(); ++a) {
@@ -116,17 +116,16 @@ void PixelFrame::rasterRow(const Screen& screen, int row) {
   }
   for (int col = 1; col <= screen.columns(); ++col) {
     const Cell& cell = screen.cellAt({row, col});
-    paintGlyph(top + static_cast<std::size_t>(col - 1) * glyphWidth * 4,
-               stride, glyphRows(cellHeight_, cell.character),
-               colours[cell.attribute]);
+    paintGlyph(top + static_cast<std::size_t>(col - 1) * glyphWidth * 4, stride,
+               glyphRows(cellHeight_, cell.character), colours[cell.attribute]);
   }
   if (screen.showsCursor() && screen.cursor().row == row) {
     std::array<std::uint8_t, 14> underline{};
     underline[static_cast<std::size_t>(cellHeight_ - 3)] = 0xFF;
     underline[static_cast<std::size_t>(cellHeight_ - 2)] = 0xFF;
     paintGlyph(
-        top + static_cast<std::size_t>(screen.cursor().col - 1) * glyphWidth *
-                  4,
+        top +
+            static_cast<std::size_t>(screen.cursor().col - 1) * glyphWidth * 4,
         stride,
         std::span(underline).first(static_cast<std::size_t>(cellHeight_)),
         colours[static_cast<std::size_t>(screen.foreground())]);
