@@ -32,6 +32,7 @@ inline constexpr BrowserShortcut browserShortcuts[] = {
     {"developer tools",     "i",  ctrlModifier | shiftModifier},
     {"console",             "j",  ctrlModifier | shiftModifier},
     {"inspect an element",  "c",  ctrlModifier | shiftModifier},
+    {"copy",                "c",  ctrlModifier},
     {"find",                "f",  ctrlModifier},
     {"address bar",         "l",  ctrlModifier},
     {"address bar",         "d",  altModifier},

@@ -175,7 +175,7 @@ var zelvorandPage = (function () {
   // a tap on a key's label (<Quit>) types its key.
   var tapSlop = 10;       // CSS pixels a tap may wander
   var tapTime = 500;      // ms a tap may last
-  var flingSpeed = 1;     // CSS pixels a millisecond, over the last 100 ms
+  var flingSpeed = 0.5;   // CSS pixels a millisecond, over the last 100 ms
   var touch = null;
 
   function showKeyCaps() {
@@ -219,7 +219,7 @@ var zelvorandPage = (function () {
         Math.abs(t.clientY - touch.y) > tapSlop) {
       touch.moved = true;
     }
-    var rowHeight = display.clientHeight / rows;
+    var rowHeight = display.getBoundingClientRect().height / rows;
     while (touch.stepY - t.clientY >= rowHeight) {
       touch.stepY -= rowHeight;
       press({code: 'ArrowDown', key: 'ArrowDown'});
