@@ -37,6 +37,14 @@ class MarionetteError(Exception):
     pass
 
 
+def read(path):
+    try:
+        with open(path) as f:
+            return f.read().strip()
+    except FileNotFoundError:
+        return ""
+
+
 class Firefox:
     def __init__(self, firefox, xserver, width, height, timeout=30):
         self.timeout = timeout
@@ -51,12 +59,12 @@ class Firefox:
              f"--height={height}", "about:blank"], env=env)
         port_file = os.path.join(self.profile, "MarionetteActivePort")
         deadline = time.monotonic() + timeout
-        while not os.path.exists(port_file) or not open(port_file).read():
+        while not (port := read(port_file)):
             if time.monotonic() > deadline or self.program.process.poll():
                 self.close()
                 raise MarionetteError("firefox did not start Marionette")
             time.sleep(0.1)
-        port = int(open(port_file).read())
+        port = int(port)
         self.socket = socket.create_connection(("127.0.0.1", port),
                                                timeout=timeout)
         self._buffer = b""

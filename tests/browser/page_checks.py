@@ -106,6 +106,8 @@ KEPT = [
     ("Tab (the focus)", Key("Tab", "Tab", "Tab", 9)),
 ]
 
+MODIFIERS = ("Shift", "Control", "Alt", "Meta", "OS")
+
 # Counts, in the page, what it puts on its canvas and which key presses
 # it kept from the browser; installed once the page is there, behind the
 # page's own listeners.
@@ -210,9 +212,11 @@ class PageChecks:
                              "a key that changes nothing put a frame")
 
     def kept(self):
-        """The key presses the page kept from the browser since the last
-        call, as [code, kept]."""
-        return self.js("return probe.keys.splice(0)")
+        """The key presses since the last call, as [code, kept from the
+        browser]; not the modifiers' own presses, which a real keyboard
+        sends as well and the page leaves to the browser."""
+        return [key for key in self.js("return probe.keys.splice(0)")
+                if not key[0].startswith(MODIFIERS)]
 
     def test_every_frame_exactly_then_quit_and_restart(self):
         reference = references([pc for _, _, pc in STEPS] + ["0051"])

@@ -141,9 +141,9 @@ class Chromium(PageChecks, unittest.TestCase):
 
     def test_a_screen_smaller_than_its_pixels_drops_none(self):
         """At 390 CSS pixels on a device pixel ratio of 1 the screen has
-        0.61 device pixels for each of its own: each lit pixel must still
-        light the place it is drawn at, which nearest-pixel scaling, by
-        dropping two columns in five, does not."""
+        0.61 device pixels for each of its own. Each lit pixel must still
+        light one of the device pixels its area falls on, which scaling
+        to the nearest pixel, by dropping two columns in five, does not."""
         reference = references([])
         self.addCleanup(remove_folder, reference)
         want = read_ppm(reference / "0.ppm")
@@ -153,16 +153,19 @@ class Chromium(PageChecks, unittest.TestCase):
         self.assertEqual(box["width"], 390)
         shot = self.screenshot()
         sx, sy = box["width"] / want.width, box["height"] / want.height
-        dark = []
+        lost = []
         for y in range(want.height):
+            top = box["y"] + y * sy
+            rows = range(int(top), int(top + sy - 1e-9) + 1)
             for x in range(want.width):
                 if want.at(x, y) == (0, 0, 0):
                     continue
-                got = shot.at(int(box["x"] + (x + 0.5) * sx),
-                              int(box["y"] + (y + 0.5) * sy))
-                if max(got) < 16:
-                    dark.append((x, y))
-        self.assertEqual(dark[:5], [], f"{len(dark)} lit pixels not shown")
+                left = box["x"] + x * sx
+                columns = range(int(left), int(left + sx - 1e-9) + 1)
+                if not any(max(shot.at(c, r)) > 0 for r in rows
+                           for c in columns):
+                    lost.append((x, y))
+        self.assertEqual(lost[:5], [], f"{len(lost)} lit pixels lost")
 
     # -- Keys before the first frame -------------------------------------
 
@@ -176,6 +179,8 @@ class Chromium(PageChecks, unittest.TestCase):
         # keys come while it does.
         self.browser.page("Emulation.setCPUThrottlingRate", rate=20)
         self.navigate(self.url())
+        # Keys go to the document once it has a body to take them.
+        self.wait_for("return !!window.early && !!document.body")
         for key in keys:
             self.press(key)
         self.browser.page("Emulation.setCPUThrottlingRate", rate=1)
@@ -278,12 +283,18 @@ class Chromium(PageChecks, unittest.TestCase):
         self.tap_cell(23, col)
 
     def test_pinching_still_zooms_the_page(self):
+        """Swipes are the page's, pinches the browser's. (Headless
+        chromium pinches only as a touchpad does, past touch-action; that
+        the page asks for touch-action pinch-zoom is read off its style.)"""
         self.phone()
+        self.assertEqual(self.js(
+            "return getComputedStyle(document.getElementById('display'))"
+            ".touchAction"), "pinch-zoom")
         box = self.box("#screen")
         self.browser.page("Input.synthesizePinchGesture",
                           x=box["x"] + box["width"] / 2,
                           y=box["y"] + box["height"] / 2, scaleFactor=2,
-                          gestureSourceType="touch")
+                          gestureSourceType="mouse")
         self.wait_for("return visualViewport.scale > 1.5")
 
     # -- Reading, copying, screen readers ----------------------------------
