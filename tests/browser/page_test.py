@@ -194,9 +194,15 @@ class Chromium(PageChecks, unittest.TestCase):
 
     # -- Touch -------------------------------------------------------------
 
-    def touch(self, kind, points):
-        self.browser.page("Input.dispatchTouchEvent", type=kind,
-                          touchPoints=[dict(x=x, y=y) for x, y in points])
+    def touch(self, kind, points, at=None):
+        """A touch event, at a time of the page's clock given in seconds
+        (since the epoch, as DevTools counts), so that a swipe's speed is
+        what the test says whatever the machine's load."""
+        event = dict(type=kind, touchPoints=[dict(x=x, y=y)
+                                             for x, y in points])
+        if at is not None:
+            event["timestamp"] = at
+        self.browser.page("Input.dispatchTouchEvent", **event)
 
     def tap(self, x, y):
         self.touch("touchStart", [(x, y)])
@@ -208,20 +214,20 @@ class Chromium(PageChecks, unittest.TestCase):
 
     def swipe(self, rows, steps, pause):
         """A finger moved over the screen, up (rows > 0) or down by this
-        many row heights and half a row more, in steps, pausing between
-        them."""
+        many row heights and half a row more, in steps `pause` seconds
+        apart."""
         box = self.box("#screen")
         row_height = box["height"] / 25
         x = box["x"] + box["width"] / 2
         y = box["y"] + box["height"] * (0.8 if rows > 0 else 0.2)
         rows += 0.5 if rows > 0 else -0.5
-        self.touch("touchStart", [(x, y)])
+        start = time.time()
+        self.touch("touchStart", [(x, y)], start)
         for step in range(1, steps + 1):
-            time.sleep(pause)
             self.touch("touchMove",
-                       [(x, y - rows * row_height * step / steps)])
-        time.sleep(pause)
-        self.touch("touchEnd", [])
+                       [(x, y - rows * row_height * step / steps)],
+                       start + step * pause)
+        self.touch("touchEnd", [], start + (steps + 1) * pause)
 
     def phone(self):
         """A phone held upright, touch only."""
