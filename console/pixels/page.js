@@ -113,8 +113,10 @@ var zelvorandPage = (function () {
           piece.setAttribute('role', 'status');
           piece.setAttribute('aria-atomic', 'true');
         }
+        var text = document.createTextNode('');
+        piece.appendChild(text);
         line.appendChild(piece);
-        pieces.push({element: piece, from: part[0] - 1, to: part[1]});
+        pieces.push({text: text, from: part[0] - 1, to: part[1]});
       });
       textRows.push(pieces);
       (row >= 2 && row <= 21 ? letter : textLayer).appendChild(line);
@@ -127,8 +129,10 @@ var zelvorandPage = (function () {
     var cells = String.fromCharCode.apply(
         null, HEAPU16.subarray(base, base + columns));
     textRows[row].forEach(function (piece) {
+      // The text node is kept and its characters changed, which the
+      // browser lays out again for less than a new node.
       var part = cells.slice(piece.from, piece.to);
-      if (piece.element.textContent !== part) piece.element.textContent = part;
+      if (piece.text.data !== part) piece.text.data = part;
     });
   }
 
