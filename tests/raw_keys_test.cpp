@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/fake_console_keyboard.hpp"
 #include "tests/support/pc_codes.hpp"
 
 namespace console::linux_console {
@@ -12,23 +13,7 @@ namespace {
 
 using testing::extended;
 
-// A console's keyboard in memory: the kernel's state as set, and what was
-// asked of it.
-class FakeKeyboard final : public ConsoleKeyboard {
- public:
-  std::optional<KeyboardState> state() override { return kernelState; }
-  void showLocks(unsigned locks) override { shownLocks.push_back(locks); }
-  bool switchTo(int console) override {
-    switches.push_back(console);
-    return console != 1;  // this is console 1
-  }
-  bool shown() override { return isShown; }
-
-  std::optional<KeyboardState> kernelState = KeyboardState{};
-  bool isShown = true;
-  std::vector<unsigned> shownLocks;
-  std::vector<int> switches;
-};
+using FakeKeyboard = testing::FakeConsoleKeyboard;
 
 std::string takeAll(RawKeys& keys) {
   std::string all;
