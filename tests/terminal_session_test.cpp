@@ -1,6 +1,7 @@
 #include "console/terminal/terminal_session.hpp"
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <stdexcept>
@@ -101,6 +102,22 @@ TEST(TerminalSession, EntersAndLeavesWithExactlyItsModes) {
   EXPECT_TRUE(sameSettings(pty.settings(), before));
   session.leave();  // a second time: nothing more
   EXPECT_EQ(pty.written(0), "");
+}
+
+TEST(TerminalSession, APseudoTerminalKeepsItsKeyboardAsBytes) {
+  PseudoTerminal pty({80, 25});
+  TerminalSession session(pty.terminal(), pty.terminal());
+  session.enter();
+  pty.written(enterBytes.size());
+  const termios raw = pty.settings();
+  EXPECT_EQ(session.takeScanCodes(), nullptr);
+  // Nothing was touched, and no guardian started.
+  EXPECT_TRUE(sameSettings(pty.settings(), raw));
+  EXPECT_EQ(pty.written(0), "");
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+  session.leave();
 }
 
 TEST(TerminalSession, ModesAddedAfterEnteringAreTakenOffOnLeaving) {
