@@ -205,7 +205,7 @@ Guardian::~Guardian() {
   }
 }
 
-void Guardian::taken(const Restore& restore) {
+void Guardian::taken(const Restore& restore) const {
   Message message;
   message.mode = restore.mode;
   message.lockFlags = restore.lockFlags;

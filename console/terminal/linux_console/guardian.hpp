@@ -43,7 +43,7 @@ class Guardian {
   ~Guardian();
 
   // The keyboard is taken: what to give back if the program ends now.
-  void taken(const Restore& restore);
+  void taken(const Restore& restore) const;
   // The descriptor tellGivenBack writes to.
   int fd() const { return socket_; }
   pid_t pid() const { return pid_; }

@@ -140,7 +140,7 @@ ScanCodeResult ScanCodeDecoder::make(int scanCode, bool extended) {
     // The console's own way between consoles, as a desktop has it.
     if (const int console = consoleOf(scanCode)) return {noCode, console};
   }
-  if (const char digit = extended ? 0 : keypadCharacterAt(scanCode);
+  if (const char digit = extended ? '\0' : keypadCharacterAt(scanCode);
       isDigit(digit) && held == alt) {
     composed_ = (std::max(composed_, 0) * 10 + (digit - '0')) % 256;
     return {};
