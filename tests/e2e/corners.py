@@ -154,6 +154,13 @@ class Viewer:
                 signal.signal(signal.SIGTTOU, signal.SIG_DFL)
                 for sig in ignored:
                     signal.signal(sig, signal.SIG_IGN)
+                if ignored:
+                    # A sanitizer's own fault handlers would take over the
+                    # dispositions the parent left.
+                    options = os.environ.get("ASAN_OPTIONS", "")
+                    os.environ["ASAN_OPTIONS"] = ":".join(filter(None, [
+                        options, "handle_segv=0:handle_sigbus=0"
+                        ":handle_sigfpe=0:handle_sigill=0:handle_abort=0"]))
                 for fd in (0, 1, 2):
                     os.dup2(terminal, fd)
                 os.execv(binary, [binary])
