@@ -17,9 +17,7 @@ var zelvorandPage = (function () {
   var columns = 80;
   var rows = 25;
 
-  // The browser's shortcuts that pass are the program's to say
-  // (browser_shortcuts.hpp); these are only what the keyboard handler
-  // needs to know of the modifier bits it hands over.
+  // The modifiers held, as bits numbered as key_mapping.hpp numbers them.
   function modifiers(event) {
     return (event.alt ? 1 : 0) | (event.ctrl ? 2 : 0) | (event.meta ? 4 : 0) |
            (event.shift ? 8 : 0) | (event.altGraph ? 16 : 0);
