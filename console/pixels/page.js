@@ -23,12 +23,6 @@ var zelvorandPage = (function () {
            (event.shift ? 8 : 0) | (event.altGraph ? 16 : 0);
   }
 
-  function snapshot(event) {
-    return {code: event.code, key: event.key, alt: event.altKey,
-            ctrl: event.ctrlKey, meta: event.metaKey, shift: event.shiftKey,
-            altGraph: event.getModifierState('AltGraph')};
-  }
-
   // Hands a key press to the program; what it says to do with it
   // (page_host.cpp's KeyTaken): 0 the browser's alone, 1 kept from the
   // browser, 2 the program's and the browser's too.
@@ -60,7 +54,7 @@ var zelvorandPage = (function () {
     if (state === 'loading') {
       zelvorandKeepEarlyKey(event);
     } else if (state === 'running') {
-      if (press(snapshot(event)) === 1) event.preventDefault();
+      if (press(zelvorandKeyOf(event)) === 1) event.preventDefault();
     } else if (state === 'ended' && !event.ctrlKey && !event.altKey &&
                !event.metaKey && /^(Enter|NumpadEnter|Space)$/.test(event.code)) {
       // Wherever the focus is, as the button would.
