@@ -4,13 +4,12 @@ frame's pixels and those after each key, exactly the native reference's
 lone Alt that leaves the keyboard to the page; quit and restart. An
 engine's suite supplies the browser and how a real key reaches it."""
 
+import argparse
 import base64
 import pathlib
 import subprocess
 import sys
-import tempfile
 import time
-import unittest
 
 from devtools import read_ppm
 from lifetime import remove_folder, scratch_folder
@@ -160,9 +159,10 @@ def references(keys):
 
 
 class PageChecks:
-    """Mixed into an engine's unittest.TestCase, which supplies
-    start_browser() (in setUp), js(script) for a function body,
-    navigate(url) and press(key) as a real keyboard would."""
+    """Mixed into an engine's unittest.TestCase, which starts the browser
+    in setUp and supplies js(script, *args) to run a function body in the
+    page (awaiting a promise it returns), navigate(url), and press(key) as
+    a real keyboard would."""
 
     def url(self):
         return pathlib.Path(ARGS.page).resolve().as_uri()
@@ -288,17 +288,18 @@ class PageChecks:
         self.assert_canvas(reference / "2.ppm")
 
 
-def main(suite, needs, argv_options):
-    """Runs an engine's suite; needs maps a command-line option to what
-    to say when the file it names is missing."""
+def main(suite, needs, options):
+    """Reads the command line of an engine's suite (the page, the
+    reference tool, and the options given, each a path) and returns the
+    rest, for unittest. needs maps each option to what to say when the
+    file it names is missing: then the suite is skipped, loudly."""
     global ARGS
-    import argparse
     parser = argparse.ArgumentParser()
     parser.add_argument("--page", required=True)
     parser.add_argument("--reference", required=True)
     parser.add_argument("--unavailable", required=True,
                         help="tests/suite-unavailable")
-    for option in argv_options:
+    for option in options:
         parser.add_argument(option, default="")
     ARGS, rest = parser.parse_known_args()
     missing = []

@@ -2,8 +2,6 @@
 server, every key a real X key event to its window, and the browser's own
 shortcuts acted on for real."""
 
-import time
-
 from page_checks import FIRST_FRAME, PageChecks
 from xserver import XServer
 
@@ -49,4 +47,3 @@ class RealKeys(PageChecks):
             with self.subTest(keys):
                 self.xserver.key(keys)
                 self.wait_for(f"return {test}", timeout=5)
-        time.sleep(0)
