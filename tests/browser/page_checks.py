@@ -277,15 +277,26 @@ class PageChecks:
             "Object.assign({bubbles: true, cancelable: true}, "
             "arguments[0])))", key.event)
 
-    def test_a_lone_alt_leaves_the_keyboard_to_the_page(self):
-        reference = references(["0050", "0050"])
+    def test_alt_and_f10_leave_the_keyboard_to_the_page(self):
+        """A lone Alt, Alt with a letter and F10 each open Firefox's menus
+        when a page lets them; the next key would go there."""
+        steps = [(ALT, None), (DOWN, "0050"),
+                 (letter("f", 1, "alt+f"), "0021"), (DOWN, "0050"),
+                 (Key("F10", "F10", "F10", 121), "0044"), (DOWN, "0050"),
+                 (ALT, None), (DOWN, "0050")]
+        reference = references(reference_keys(steps))
         self.addCleanup(remove_folder, reference)
         self.open_page()
-        self.press(ALT)
-        self.key_and_frame(DOWN, True)
-        self.press(ALT)
-        self.key_and_frame(DOWN, True)
-        self.assert_canvas(reference / "2.ppm")
+        for key, pc in steps:
+            if pc is None:
+                self.press(key)
+            else:
+                self.key_and_frame(key, pc != "0021")
+        self.assert_canvas(reference / f"{len(reference_keys(steps))}.ppm")
+
+
+def reference_keys(steps):
+    return [pc for _, pc in steps if pc]
 
 
 def main(suite, needs, options):

@@ -47,3 +47,15 @@ class RealKeys(PageChecks):
             with self.subTest(keys):
                 self.xserver.key(keys)
                 self.wait_for(f"return {test}", timeout=5)
+
+    def test_full_screen_and_the_developer_tools_open_while_it_runs(self):
+        self.open_page()
+        height = self.js("return innerHeight")
+        # Full screen hides the browser's bars; again, they are back.
+        self.xserver.key("F11")
+        self.wait_for(f"return innerHeight > {height}", timeout=5)
+        self.xserver.key("F11")
+        self.wait_for(f"return innerHeight === {height}", timeout=5)
+        # The developer tools open beside the page, which they shrink.
+        self.xserver.key("F12")
+        self.wait_for(f"return innerHeight < {height}", timeout=10)
