@@ -142,14 +142,28 @@ var zelvorandPage = (function () {
     return width || 0.6;
   })();
 
-  // The screen takes the largest 4:3 area beside the key caps; the layer's
-  // cells follow it; the pixels are smooth only where the screen is shown
-  // smaller than its own pixels.
+  // The width of the largest 4:3 screen the window holds beside the key
+  // caps, under the screen or (`beside`) in a column at its side.
+  function screenWidth(beside) {
+    root.classList.toggle('beside', beside);
+    if (getComputedStyle(keyCaps).display === 'none') {
+      return Math.min(root.clientWidth, root.clientHeight * 4 / 3);
+    }
+    if (beside) {
+      return Math.min(root.clientWidth - keyCaps.offsetWidth,
+                      root.clientHeight * 4 / 3);
+    }
+    return Math.min(root.clientWidth,
+                    (root.clientHeight - keyCaps.offsetHeight) * 4 / 3);
+  }
+
+  // The screen takes the largest 4:3 area beside the key caps, which go
+  // where they leave it larger; the layer's cells follow it; the pixels
+  // are smooth only where the screen is shown smaller than its own pixels.
   function layout() {
-    var capsHeight = getComputedStyle(keyCaps).display === 'none' ?
-        0 : keyCaps.offsetHeight;
-    var width = Math.min(root.clientWidth,
-                         (root.clientHeight - capsHeight) * 4 / 3);
+    var under = screenWidth(false);
+    var beside = screenWidth(true);
+    var width = beside > under ? beside : screenWidth(false);
     var height = width * 3 / 4;
     display.style.width = width + 'px';
     display.style.height = height + 'px';

@@ -280,6 +280,22 @@ class Chromium(PageChecks, unittest.TestCase):
         self.tap_legend(6)
         self.wait_for("return !document.getElementById('ended').hidden")
 
+    def test_a_phone_held_sideways_has_its_key_caps_beside_the_screen(self):
+        self.metrics(844, 390, mobile=True)
+        self.browser.page("Emulation.setTouchEmulationEnabled", enabled=True,
+                          maxTouchPoints=5)
+        self.open_page()
+        screen, caps = self.box("#screen"), self.box("#keys")
+        # The screen takes the whole height, the caps the side, and both
+        # are in the window.
+        self.assertEqual(screen["height"], 390)
+        self.assertGreaterEqual(caps["x"], screen["x"] + screen["width"])
+        self.assertLessEqual(caps["x"] + caps["width"], 844)
+        self.assertLessEqual(caps["y"] + caps["height"], 390)
+        self.tap_element("#keys [data-code=KeyE]")
+        self.wait_for("return document.querySelector('[role=status]')"
+                      ".textContent.includes('120 - 137')")
+
     def tap_cell(self, row, col):
         box = self.box("#screen")
         self.tap(box["x"] + (col - 0.5) * box["width"] / 80,
