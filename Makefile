@@ -91,7 +91,8 @@ web:
 	NODE_PATH=/usr/share/nodejs $(CMAKE) --build $(WEB_DIR) -j $(JOBS) \
 	  --target zelvorand_page
 
-# Only the tests in a real browser; fails where there are none to run.
+# Only the tests in real browsers (chromium, Firefox, WebKit); fails where
+# there are none to run.
 test-browser: dev web
 	$(CTEST) --preset dev -L browser --no-tests=error
 
@@ -102,7 +103,8 @@ bench: dev
 	  --floor ./$(DEV_DIR)/bench/zelvorand_floor \
 	  --instructions ./$(DEV_DIR)/bench/zelvorand_key_instructions
 
-# The page in headless chromium: its size, load to first frame, each key.
+# The page in headless chromium: its size, its first frame cold and warm,
+# and each key's script, layout and frame.
 bench-web: web
 	python3 bench/page_bench.py --page $(PAGE)
 
