@@ -103,6 +103,7 @@ var zelvorandPage = (function () {
           line.setAttribute('aria-level', '1');
         } else if (part[2] === 'status') {
           piece.setAttribute('role', 'status');
+          piece.setAttribute('aria-live', 'polite');
           piece.setAttribute('aria-atomic', 'true');
         }
         var text = document.createTextNode('');
