@@ -183,7 +183,7 @@ expect_refusal() {
   fi
 }
 status=0
-"$BIN" < /dev/null > "$WORK/stdout" 2> "$WORK/stderr" || status=$?
+run_viewer < /dev/null > "$WORK/stdout" 2> "$WORK/stderr" || status=$?
 expect_refusal "input from /dev/null" "$status" \
   "standard input is not a terminal"
 

@@ -8,7 +8,8 @@ source "$(dirname "$0")/wine_lib.sh"
 # No console: standard input is a file.
 status=0
 # Windows ends lines with CR LF.
-message=$("$BIN" < /dev/null 2>&1 > "$WORK/stdout" | tr -d '\r') || status=$?
+message=$(timeout 30 "$BIN" < /dev/null 2>&1 > "$WORK/stdout" | tr -d '\r') ||
+  status=$?
 if [ "$status" = 1 ] && [ "$message" = "Illegal function call
 standard input is not a console" ] && [ ! -s "$WORK/stdout" ]; then
   pass "no console: Illegal function call, status 1"
