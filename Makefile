@@ -106,7 +106,8 @@ ifneq ($(HAVE_MINGW),)
 else
 	@$(CMAKE) -S tests/unavailable -B $(WINDOWS_UNAVAILABLE_DIR) -DSUITE=windows \
 	  "-DMISSING=MinGW-w64 ($(WINDOWS_CXX)) is not installed" > /dev/null
-	@status=0; $(CTEST) --test-dir $(WINDOWS_UNAVAILABLE_DIR) || status=1; \
+	@status=0; \
+	$(CTEST) --test-dir $(WINDOWS_UNAVAILABLE_DIR) --output-on-failure || status=1; \
 	$(call skipped_reasons,$(WINDOWS_UNAVAILABLE_DIR)); exit $$status
 endif
 

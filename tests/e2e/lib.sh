@@ -21,8 +21,9 @@ SUITE=${SUITE:-e2e.$(basename "$0" .sh)}
 needs() {
   local command=$1 package=$2 status=0
   command -v "$command" > /dev/null && return
-  "$E2E/../suite-unavailable" "$SUITE" \
-    "$command is not installed (Debian: $package)" || status=$?
+  [ "$package" = "$command" ] || command+=" ($package)"
+  "$E2E/../suite-unavailable" "$SUITE" "$command is not installed" ||
+    status=$?
   exit "$status"
 }
 needs tmux tmux
