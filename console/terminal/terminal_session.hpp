@@ -4,10 +4,12 @@
 // exactly as it was on every way out, signals and crashes included.
 // The only code of the console that talks to the operating system.
 
+#include <memory>
 #include <string>
 
 #include <termios.h>
 
+#include "console/terminal/linux_console/keyboard_guard.hpp"
 #include "console/terminal/terminal.hpp"
 
 namespace console {
@@ -27,27 +29,32 @@ class TerminalSession final : public Terminal {
   TerminalSize size() override;
   void write(std::string_view bytes) override;
   TerminalInput poll(std::optional<Clock::duration> timeout) override;
+  void deferStops(bool defer) override;
   Clock::time_point now() override;
   unsigned char eraseCharacter() override;
+  linux_console::ConsoleKeyboard* takeScanCodes() override;
 
  private:
   bool writeAll(std::string_view bytes);
-  bool enterModes(std::string_view sequence);
+  bool enterModes(std::string_view sequence, int action);
   void reenterModes(std::string_view sequence);
   void restoreTerminal();
   void handleSignals(TerminalInput& input);
-  void suspend();
+  void suspend(TerminalInput& input);
   void resume();
   void awaitForeground();
-  std::string readInput() const;
+  std::string readInput(short events) const;
 
   int inputFd_;
   int outputFd_;
   bool entered_ = false;
+  bool stopsDeferred_ = false;
   termios saved_{};
   TerminalSize lastSize_;
   std::string startModes_;    // added after the probe's answer
   std::string restoreBytes_;  // every way out, the added modes' end in it
+  // The Linux console's keyboard, while it is taken raw.
+  std::unique_ptr<linux_console::KeyboardGuard> keyboard_;
 };
 
 }  // namespace console

@@ -86,8 +86,13 @@ class FakeTerminal : public Terminal {
     script.pop_front();
     return input;
   }
+  void deferStops(bool defer) override { stopsDeferred = defer; }
   Clock::time_point now() override { return clock; }
   unsigned char eraseCharacter() override { return erase; }
+  linux_console::ConsoleKeyboard* takeScanCodes() override {
+    ++scanCodesAsked;
+    return keyboard;
+  }
 
   // What the terminal answers to the probe: by default, a terminal with
   // synchronized output and 24-bit colour; nothing at all when empty.
@@ -98,9 +103,14 @@ class FakeTerminal : public Terminal {
   unsigned char erase = 0x7F;
   std::deque<Arrival> script;
 
+  // The Linux console's keyboard, where it lets the program have it.
+  linux_console::ConsoleKeyboard* keyboard = nullptr;
+  int scanCodesAsked = 0;
+
   std::string startModes;
   std::string exitModes;
   bool entered = false;
+  bool stopsDeferred = false;
   int enterCount = 0;
   int leaveCount = 0;
   int pollCount = 0;
