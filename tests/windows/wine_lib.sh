@@ -44,6 +44,10 @@ under_wine() {
 }
 BIN=$(under_wine zelvorand "$EXE")
 
+# A file's name as the Windows programs see it, in the build's prefix (not
+# the user's own, which winepath would make if it were not there).
+windows_path() { WINEPREFIX=$PREFIX WINEDEBUG=-all winepath -w "$1" 2> /dev/null; }
+
 # wine takes longer than a native program to start.
 wait_until() {
   local what=$1 deadline; shift

@@ -37,6 +37,14 @@ case $action in
         < /dev/null > /dev/null 2>&1 &
       echo $! > "$watchdog" )
     ;;
-  stop) end_server ;;
+  stop)
+    end_server
+    # wine leaves the folder of the server's socket behind.
+    socket_folder=$(printf '/tmp/wine-*/server-%s-%x' \
+      "$(stat -c %D "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
+    for folder in $socket_folder; do
+      [ ! -d "$folder" ] || { rm -rf "$folder"; rmdir "${folder%/*}" 2> /dev/null || true; }
+    done
+    ;;
   *) echo "usage: $0 start|stop PREFIX" >&2; exit 2 ;;
 esac
