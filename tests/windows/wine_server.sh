@@ -43,7 +43,9 @@ case $action in
     socket_folder=$(printf '/tmp/wine-*/server-%s-%x' \
       "$(stat -c %D "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
     for folder in $socket_folder; do
-      [ ! -d "$folder" ] || { rm -rf "$folder"; rmdir "${folder%/*}" 2> /dev/null || true; }
+      [ -d "$folder" ] || continue
+      rm -rf "$folder"
+      rmdir "${folder%/*}" 2> /dev/null || true  # when it was the only one
     done
     ;;
   *) echo "usage: $0 start|stop PREFIX" >&2; exit 2 ;;
