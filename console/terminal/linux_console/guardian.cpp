@@ -89,11 +89,18 @@ void restore(const Message& message) {
     ioctl(terminalFd, KDSKBLED, message.lockFlags);
   }
 #endif
-  termios now{};
-  if (tcgetattr(terminalFd, &now) == 0 && sameModes(now, message.raw)) {
+  // Asked again right before the settings are set, since writing to the
+  // console takes a while and the shell may take the terminal meanwhile.
+  const auto stillTheProgramsSettings = [&message] {
+    termios now{};
+    return tcgetattr(terminalFd, &now) == 0 && sameModes(now, message.raw);
+  };
+  if (stillTheProgramsSettings()) {
     writeWithGrace({message.bytes.data(), message.length});
-    tcsetattr(terminalFd, TCSANOW, &message.found);
-    tcflush(terminalFd, TCIFLUSH);
+    if (stillTheProgramsSettings()) {
+      tcsetattr(terminalFd, TCSANOW, &message.found);
+      tcflush(terminalFd, TCIFLUSH);
+    }
   } else {
     writeWithGrace(paletteReset);
   }
