@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <string_view>
 
@@ -42,8 +43,31 @@ struct Layout {
   Position origin;
   int cellWidth;  // terminal columns a cell takes
   ShownCell blank;
-  std::array<ShownCell, attributeCount> inks;  // a glyph in each attribute
+  // What follows a cell's glyph (its colours and the rest) when it shows a
+  // glyph in each attribute, and, sixteen on, when it shows a blank.
+  std::array<std::uint64_t, 2 * attributeCount> looks;
 };
+
+// The bytes of a cell after its glyph, as one number.
+constexpr std::size_t lookOffset = offsetof(ShownCell, foreground);
+static_assert(sizeof(ShownCell) - lookOffset == sizeof(std::uint64_t));
+std::uint64_t lookOf(const ShownCell& cell) {
+  std::uint64_t look = 0;
+  std::memcpy(&look, reinterpret_cast<const char*>(&cell) + lookOffset,
+              sizeof look);
+  return look;
+}
+
+// For each code page 437 byte, what to add to an attribute to find a
+// cell's look: sixteen for a blank glyph, whose foreground never shows.
+const std::array<std::uint8_t, 256> blankLooks = [] {
+  std::array<std::uint8_t, 256> offsets{};
+  for (std::size_t code = 0; code < offsets.size(); ++code) {
+    const bool blank = cp437ToUnicode(static_cast<unsigned char>(code)) == U' ';
+    offsets[code] = blank ? attributeCount : 0;
+  }
+  return offsets;
+}();
 
 Layout layoutOf(const Screen& screen, const Picture& picture) {
   const Rgb background = displayColourRgb(screen.palette()[0]);
@@ -51,9 +75,10 @@ Layout layoutOf(const Screen& screen, const Picture& picture) {
                 minimumColumns / screen.columns(),
                 blankCell(background),
                 {}};
-  for (std::size_t a = 0; a < layout.inks.size(); ++a) {
-    layout.inks[a] = {U' ', displayColourRgb(screen.palette()[a]), background,
-                      true};
+  for (std::size_t a = 0; a < attributeCount; ++a) {
+    layout.looks[a] =
+        lookOf({U' ', displayColourRgb(screen.palette()[a]), background, true});
+    layout.looks[a + attributeCount] = lookOf(layout.blank);
   }
   return layout;
 }
@@ -65,28 +90,27 @@ void drawRow(Picture& picture, const Screen& screen, const Layout& layout,
   const int columns =
       std::min(screen.columns(),
                (picture.width - layout.origin.col) / layout.cellWidth + 1);
-  // Locals, so that the stores into the picture need not reload them.
-  const ShownCell blank = layout.blank;
-  const std::array<ShownCell, attributeCount> inks = layout.inks;
   const int step = layout.cellWidth;
-  const Cell* cell = &screen.cellAt({row, 1});
-  ShownCell* shown = &picture.at({terminalRow, layout.origin.col});
-  for (int col = 1; col <= columns; ++col, ++cell, shown += step) {
-    const char32_t glyph = cp437ToUnicode(cell->character);
-    const ShownCell& ink = glyph == U' ' ? blank : inks[cell->attribute];
-    // The colours first, eight bytes in one store, then the glyph.
-    std::memcpy(reinterpret_cast<char*>(shown) + sizeof glyph,
-                reinterpret_cast<const char*>(&ink) + sizeof glyph,
-                sizeof(ShownCell) - sizeof glyph);
-    shown->glyph = glyph;
+  const unsigned char* character = screen.rowCharacters(row);
+  const std::uint8_t* attribute = screen.rowAttributes(row);
+  const std::uint64_t* looks = layout.looks.data();
+  char* shown =
+      reinterpret_cast<char*>(&picture.at({terminalRow, layout.origin.col}));
+  const std::size_t stride = sizeof(ShownCell) * static_cast<std::size_t>(step);
+  for (int col = 0; col < columns; ++col, shown += stride) {
+    const unsigned char code = character[col];
+    const char32_t glyph = cp437ToUnicode(code);
+    const std::uint64_t look = looks[attribute[col] | blankLooks[code]];
+    std::memcpy(shown, &glyph, sizeof glyph);
+    std::memcpy(shown + lookOffset, &look, sizeof look);
   }
   // A 40-column cell is its glyph and a blank.
   if (step == 2) {
-    shown = &picture.at({terminalRow, layout.origin.col});
+    ShownCell* cells = &picture.at({terminalRow, layout.origin.col});
     for (int col = 1;
          col <= columns && layout.origin.col + 2 * col - 1 <= picture.width;
          ++col) {
-      shown[2 * col - 1] = blank;
+      cells[2 * col - 1] = layout.blank;
     }
   }
 }

@@ -12,7 +12,7 @@ namespace console {
 namespace {
 
 // Appends the cells of wanted row `row` that differ from shown row `from`,
-// or all of them when there is none.
+// which differs from it, or all of them when there is none.
 void appendChanged(const Picture& shown, const Picture& wanted, int row,
                    std::optional<int> from, std::vector<std::size_t>& changed) {
   const std::size_t start = gridIndex({row, 1}, wanted.width);
@@ -22,7 +22,6 @@ void appendChanged(const Picture& shown, const Picture& wanted, int row,
       changed.push_back(start + col);
     return;
   }
-  if (sameRow(shown, *from, wanted, row)) return;
   const ShownCell* want = &wanted.cells[start];
   const ShownCell* had = &shown.cells[gridIndex({*from, 1}, wanted.width)];
   for (std::size_t col = 0; col < width; ++col) {
@@ -47,36 +46,45 @@ TerminalState TerminalState::unknown(int width, int height) {
           {}};
 }
 
-std::string render(TerminalState& terminal, const Picture& wanted,
-                   const OutputCapabilities& capabilities) {
-  return render(terminal, wanted, allRows(wanted.height), capabilities);
+std::vector<std::uint64_t> rowHashes(const Picture& picture) {
+  std::vector<std::uint64_t> hashes(static_cast<std::size_t>(picture.height) +
+                                    1);
+  for (int row = 1; row <= picture.height; ++row)
+    hashes[static_cast<std::size_t>(row)] = rowHash(picture, row);
+  return hashes;
 }
 
 std::string render(TerminalState& terminal, const Picture& wanted,
+                   const OutputCapabilities& capabilities) {
+  return render(terminal, wanted, rowHashes(wanted), allRows(wanted.height),
+                capabilities);
+}
+
+std::string render(TerminalState& terminal, const Picture& wanted,
+                   const std::vector<std::uint64_t>& wantedHashes,
                    const std::vector<int>& rows,
                    const OutputCapabilities& capabilities) {
   Picture& shown = terminal.picture;
   if (shown.width != wanted.width || shown.height != wanted.height ||
       shown.cells.size() != wanted.cells.size()) {
     terminal = TerminalState::unknown(wanted.width, wanted.height);
-    return render(terminal, wanted, allRows(wanted.height), capabilities);
+    return render(terminal, wanted, wantedHashes, allRows(wanted.height),
+                  capabilities);
   }
   const int height = wanted.height;
   auto at = [](int row) { return static_cast<std::size_t>(row); };
   std::vector<std::uint64_t>& shownHashes = terminal.rowHashes;
-  if (shownHashes.size() != at(height) + 1) {
-    shownHashes.assign(at(height) + 1, 0);
-    for (int row = 1; row <= height; ++row)
-      shownHashes[at(row)] = rowHash(shown, row);
-  }
+  if (shownHashes.size() != at(height) + 1) shownHashes = rowHashes(shown);
 
   // The rows that differ, and the band it is cheaper to scroll.
+  // Rows whose hashes differ differ.
   std::vector<int> paintedRows;
-  std::vector<std::uint64_t> wantedHashes = shownHashes;
   for (int row : rows) {
-    if (sameRow(shown, row, wanted, row)) continue;
+    if (wantedHashes[at(row)] == shownHashes[at(row)] &&
+        sameRow(shown, row, wanted, row)) {
+      continue;
+    }
     paintedRows.push_back(row);
-    wantedHashes[at(row)] = rowHash(wanted, row);
   }
   const std::optional<Band> band =
       paintedRows.empty()
@@ -92,8 +100,12 @@ std::string render(TerminalState& terminal, const Picture& wanted,
   }
   std::vector<std::size_t> changed;
   changed.reserve(paintedRows.size() * static_cast<std::size_t>(wanted.width));
-  for (int row : paintedRows)
-    appendChanged(shown, wanted, row, rowBeforeScroll(band, row), changed);
+  for (int row : paintedRows) {
+    const std::optional<int> from = rowBeforeScroll(band, row);
+    // The rows the band keeps look as wanted once scrolled.
+    if (from && *from != row) continue;
+    appendChanged(shown, wanted, row, from, changed);
+  }
 
   const bool cursorRight =
       terminal.cursorVisible == wanted.cursorVisible &&

@@ -39,8 +39,13 @@ std::string render(TerminalState& terminal, const Picture& wanted,
 
 // The same when only `rows` (1-based, ascending) can differ from what the
 // terminal shows: the others are known to look as wanted already.
+// `wantedHashes` are rowHash of each row of `wanted`, indexed from 1.
 std::string render(TerminalState& terminal, const Picture& wanted,
+                   const std::vector<std::uint64_t>& wantedHashes,
                    const std::vector<int>& rows,
                    const OutputCapabilities& capabilities = {});
+
+// rowHash of every row of the picture, indexed from 1.
+std::vector<std::uint64_t> rowHashes(const Picture& picture);
 
 }  // namespace console

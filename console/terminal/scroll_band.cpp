@@ -48,17 +48,19 @@ int scrollBytes(const Band& band, int height) {
 }  // namespace
 
 std::uint64_t rowHash(const Picture& picture, int row) {
-  // Sixteen cells from across the row, each as its twelve bytes.
-  const ShownCell* cells = &picture.cells[gridIndex({row, 1}, picture.width)];
+  // Sixteen cells from across the row, evenly spaced, each as its twelve
+  // bytes.
   const int samples = std::min(picture.width, 16);
+  if (samples == 0) return 0;
+  const auto step = static_cast<std::size_t>(picture.width / samples);
+  const char* cell = reinterpret_cast<const char*>(
+      &picture.cells[gridIndex({row, 1}, picture.width)]);
   std::uint64_t hash = 14695981039346656037u;
-  for (int n = 0; n < samples; ++n) {
-    const ShownCell& cell = cells[n * picture.width / samples];
+  for (int n = 0; n < samples; ++n, cell += step * sizeof(ShownCell)) {
     std::uint64_t low = 0;
     std::uint32_t high = 0;
-    std::memcpy(&low, &cell, sizeof low);
-    std::memcpy(&high, reinterpret_cast<const char*>(&cell) + sizeof low,
-                sizeof high);
+    std::memcpy(&low, cell, sizeof low);
+    std::memcpy(&high, cell + sizeof low, sizeof high);
     hash = (hash ^ low ^ std::uint64_t{high} << 29) * 1099511628211u;
   }
   return hash;

@@ -29,9 +29,10 @@ std::uint64_t rowHash(const Picture& picture, int row);
 // it with different colours.
 std::optional<int> rowBeforeScroll(const std::optional<Band>& band, int row);
 
-// The band to scroll, if any pays for itself. The row hashes of both
-// pictures are indexed from 1; `changedRows` (ascending) are the rows where
-// they differ.
+// The band to scroll, if any pays for itself: every row it keeps shows as
+// wanted once scrolled, and only the rows that come in need painting. The
+// row hashes of both pictures are indexed from 1; `changedRows` (ascending)
+// are the rows where they differ.
 std::optional<Band> bandToScroll(const Picture& shown,
                                  const std::vector<std::uint64_t>& shownHashes,
                                  const Picture& wanted,

@@ -1,11 +1,23 @@
 #include "console/terminal/terminal_display.hpp"
 
+#include <numeric>
 #include <optional>
 #include <vector>
 
 #include "console/terminal/picture.hpp"
+#include "console/terminal/scroll_band.hpp"
 
 namespace console {
+
+namespace {
+
+std::vector<int> everyRow(const Picture& picture) {
+  std::vector<int> rows(static_cast<std::size_t>(picture.height));
+  std::iota(rows.begin(), rows.end(), 1);
+  return rows;
+}
+
+}  // namespace
 
 void TerminalDisplay::reset(TerminalSize size) {
   const TerminalSize area = drawnArea(size);
@@ -44,20 +56,28 @@ std::string TerminalDisplay::frame(const Screen& screen, TerminalSize size) {
     shown_ = TerminalState::unknown(area.columns, area.rows);
     shown_.cursorVisible = cursorVisible;
     wanted_ = Picture{};
+    wantedHashes_.clear();
   } else if (!fits) {
     wanted_ = tooSmallNotice(area.columns, area.rows);
-    bytes = render(shown_, wanted_, capabilities_);
+    wantedHashes_ = rowHashes(wanted_);
+    bytes = render(shown_, wanted_, wantedHashes_, everyRow(wanted_),
+                   capabilities_);
   } else if (stale_ || !sameArea || !fitted_ || screen.mode() != framedMode_ ||
              screen.palette() != framedPalette_) {
     wanted_ = pictureOf(screen, area.columns, area.rows);
-    bytes = render(shown_, wanted_, capabilities_);
+    wantedHashes_ = rowHashes(wanted_);
+    bytes = render(shown_, wanted_, wantedHashes_, everyRow(wanted_),
+                   capabilities_);
   } else {
     std::vector<int> rows;
     for (int row = 1; row <= screen.rows(); ++row) {
       if (screen.rowVersion(row) > framedVersion_) rows.push_back(row);
     }
-    bytes = render(shown_, wanted_, redrawRows(wanted_, screen, rows),
-                   capabilities_);
+    const std::vector<int> redrawn = redrawRows(wanted_, screen, rows);
+    // A row's hash is taken once, when it is drawn.
+    for (int row : redrawn)
+      wantedHashes_[static_cast<std::size_t>(row)] = rowHash(wanted_, row);
+    bytes = render(shown_, wanted_, wantedHashes_, redrawn, capabilities_);
   }
   stale_ = false;
   fitted_ = fits;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/screen.hpp"
 #include "console/terminal/output_capabilities.hpp"
@@ -35,6 +36,7 @@ class TerminalDisplay {
   // that screen it was drawn from: a later screen of the same mode and
   // palette needs only its newer rows drawn and compared.
   Picture wanted_;
+  std::vector<std::uint64_t> wantedHashes_;  // rowHash of its rows, from 1
   bool stale_ = true;  // shown_ may differ from wanted_ in any row
   bool fitted_ = false;
   std::uint64_t framedVersion_ = 0;
