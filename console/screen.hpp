@@ -82,7 +82,8 @@ class Screen {
     return {characters_[i], attributes_[i]};
   }
   // The row's characters and attributes, `columns()` of each, for reading
-  // a whole row at once.
+  // a whole row at once; the rows follow each other, so that from row 1
+  // they are the whole screen's.
   const unsigned char* rowCharacters(int row) const {
     return &characters_[indexOf({row, 1})];
   }

@@ -56,19 +56,20 @@ std::vector<std::uint64_t> rowHashes(const Picture& picture) {
 
 std::string render(TerminalState& terminal, const Picture& wanted,
                    const OutputCapabilities& capabilities) {
-  return render(terminal, wanted, rowHashes(wanted), allRows(wanted.height),
+  return render(terminal, wanted, rowHashes(wanted), allRows(wanted.height), {},
                 capabilities);
 }
 
 std::string render(TerminalState& terminal, const Picture& wanted,
                    const std::vector<std::uint64_t>& wantedHashes,
                    const std::vector<int>& rows,
+                   const std::vector<int>& movedFrom,
                    const OutputCapabilities& capabilities) {
   Picture& shown = terminal.picture;
   if (shown.width != wanted.width || shown.height != wanted.height ||
       shown.cells.size() != wanted.cells.size()) {
     terminal = TerminalState::unknown(wanted.width, wanted.height);
-    return render(terminal, wanted, wantedHashes, allRows(wanted.height),
+    return render(terminal, wanted, wantedHashes, allRows(wanted.height), {},
                   capabilities);
   }
   const int height = wanted.height;
@@ -79,6 +80,7 @@ std::string render(TerminalState& terminal, const Picture& wanted,
   // The rows that differ, and the band it is cheaper to scroll.
   // Rows whose hashes differ differ.
   std::vector<int> paintedRows;
+  paintedRows.reserve(at(height));
   for (int row : rows) {
     if (wantedHashes[at(row)] == shownHashes[at(row)] &&
         sameRow(shown, row, wanted, row)) {
@@ -89,14 +91,17 @@ std::string render(TerminalState& terminal, const Picture& wanted,
   const std::optional<Band> band =
       paintedRows.empty()
           ? std::nullopt
-          : bandToScroll(shown, shownHashes, wanted, wantedHashes, paintedRows);
+          : bandToScroll({shown, shownHashes, wanted, wantedHashes, movedFrom},
+                         paintedRows);
   if (band) {
+    // The band's rows all change on the terminal.
+    const auto first =
+        std::lower_bound(paintedRows.begin(), paintedRows.end(), band->top);
+    const auto last = std::upper_bound(first, paintedRows.end(), band->bottom);
+    const auto kept = paintedRows.erase(first, last);
     std::vector<int> bandRows(at(band->bottom - band->top + 1));
     std::iota(bandRows.begin(), bandRows.end(), band->top);
-    std::vector<int> rowsAndBand;
-    std::set_union(paintedRows.begin(), paintedRows.end(), bandRows.begin(),
-                   bandRows.end(), std::back_inserter(rowsAndBand));
-    paintedRows = std::move(rowsAndBand);
+    paintedRows.insert(kept, bandRows.begin(), bandRows.end());
   }
   std::vector<std::size_t> changed;
   changed.reserve(paintedRows.size() * static_cast<std::size_t>(wanted.width));

@@ -39,10 +39,14 @@ std::string render(TerminalState& terminal, const Picture& wanted,
 
 // The same when only `rows` (1-based, ascending) can differ from what the
 // terminal shows: the others are known to look as wanted already.
-// `wantedHashes` are rowHash of each row of `wanted`, indexed from 1.
+// `wantedHashes` are rowHash of each row of `wanted`, indexed from 1;
+// `movedFrom`, also indexed from 1 and empty when nothing is known, holds
+// for some rows the terminal row already known to look as wanted there
+// (a row the caller moved), or 0.
 std::string render(TerminalState& terminal, const Picture& wanted,
                    const std::vector<std::uint64_t>& wantedHashes,
                    const std::vector<int>& rows,
+                   const std::vector<int>& movedFrom,
                    const OutputCapabilities& capabilities = {});
 
 // rowHash of every row of the picture, indexed from 1.

@@ -73,11 +73,12 @@ std::optional<int> rowBeforeScroll(const std::optional<Band>& band, int row) {
   return from;
 }
 
-std::optional<Band> bandToScroll(const Picture& shown,
-                                 const std::vector<std::uint64_t>& shownHashes,
-                                 const Picture& wanted,
-                                 const std::vector<std::uint64_t>& wantedHashes,
+std::optional<Band> bandToScroll(const RowsToCompare& rows,
                                  const std::vector<int>& changedRows) {
+  const Picture& shown = rows.shown;
+  const Picture& wanted = rows.wanted;
+  const std::vector<std::uint64_t>& shownHashes = rows.shownHashes;
+  const std::vector<std::uint64_t>& wantedHashes = rows.wantedHashes;
   const int height = wanted.height;
   auto at = [](int row) { return static_cast<std::size_t>(row); };
   // What painting a row as it is weighs, weighed when first asked.
@@ -90,8 +91,12 @@ std::optional<Band> bandToScroll(const Picture& shown,
   std::vector<std::uint8_t> changed(at(height) + 1, 0);
   for (int row : changedRows)
     changed[at(row)] = 1;
-  // Wanted row `row` shows as shown row `from`: equal hashes, then cells.
+  // Wanted row `row` shows as shown row `from`: known, or equal hashes,
+  // then cells.
   auto alike = [&](int row, int from) {
+    if (!rows.knownAlike.empty() && rows.knownAlike[at(row)] == from) {
+      return true;
+    }
     return wantedHashes[at(row)] == shownHashes[at(from)] &&
            sameRow(shown, from, wanted, row);
   };

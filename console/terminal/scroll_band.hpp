@@ -29,14 +29,22 @@ std::uint64_t rowHash(const Picture& picture, int row);
 // it with different colours.
 std::optional<int> rowBeforeScroll(const std::optional<Band>& band, int row);
 
+// The terminal's rows and the rows it should show, as the band's search
+// compares them; all indexed from 1.
+struct RowsToCompare {
+  const Picture& shown;
+  const std::vector<std::uint64_t>& shownHashes;
+  const Picture& wanted;
+  const std::vector<std::uint64_t>& wantedHashes;
+  // For some wanted rows the shown row already known to look alike, or 0;
+  // empty when none is known.
+  const std::vector<int>& knownAlike;
+};
+
 // The band to scroll, if any pays for itself: every row it keeps shows as
-// wanted once scrolled, and only the rows that come in need painting. The
-// row hashes of both pictures are indexed from 1; `changedRows` (ascending)
-// are the rows where they differ.
-std::optional<Band> bandToScroll(const Picture& shown,
-                                 const std::vector<std::uint64_t>& shownHashes,
-                                 const Picture& wanted,
-                                 const std::vector<std::uint64_t>& wantedHashes,
+// wanted once scrolled, and only the rows that come in need painting.
+// `changedRows` (ascending) are the rows where the two pictures differ.
+std::optional<Band> bandToScroll(const RowsToCompare& rows,
                                  const std::vector<int>& changedRows);
 
 // The scroll itself: the margins unless the band is the whole screen,

@@ -1,5 +1,7 @@
 #include "console/terminal/terminal_display.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -60,24 +62,26 @@ std::string TerminalDisplay::frame(const Screen& screen, TerminalSize size) {
   } else if (!fits) {
     wanted_ = tooSmallNotice(area.columns, area.rows);
     wantedHashes_ = rowHashes(wanted_);
-    bytes = render(shown_, wanted_, wantedHashes_, everyRow(wanted_),
+    bytes = render(shown_, wanted_, wantedHashes_, everyRow(wanted_), {},
                    capabilities_);
   } else if (stale_ || !sameArea || !fitted_ || screen.mode() != framedMode_ ||
              screen.palette() != framedPalette_) {
     wanted_ = pictureOf(screen, area.columns, area.rows);
     wantedHashes_ = rowHashes(wanted_);
-    bytes = render(shown_, wanted_, wantedHashes_, everyRow(wanted_),
+    const std::size_t cells = gridSize(screen.columns(), screen.rows());
+    drawnCharacters_.assign(screen.rowCharacters(1),
+                            screen.rowCharacters(1) + cells);
+    drawnAttributes_.assign(screen.rowAttributes(1),
+                            screen.rowAttributes(1) + cells);
+    bytes = render(shown_, wanted_, wantedHashes_, everyRow(wanted_), {},
                    capabilities_);
   } else {
     std::vector<int> rows;
     for (int row = 1; row <= screen.rows(); ++row) {
       if (screen.rowVersion(row) > framedVersion_) rows.push_back(row);
     }
-    const std::vector<int> redrawn = redrawRows(wanted_, screen, rows);
-    // A row's hash is taken once, when it is drawn.
-    for (int row : redrawn)
-      wantedHashes_[static_cast<std::size_t>(row)] = rowHash(wanted_, row);
-    bytes = render(shown_, wanted_, wantedHashes_, redrawn, capabilities_);
+    bytes = render(shown_, wanted_, wantedHashes_, redraw(screen, rows),
+                   movedFrom_, capabilities_);
   }
   stale_ = false;
   fitted_ = fits;
@@ -85,6 +89,68 @@ std::string TerminalDisplay::frame(const Screen& screen, TerminalSize size) {
   framedMode_ = screen.mode();
   framedPalette_ = screen.palette();
   return bytes;
+}
+
+// Brings wanted_ up to date in the screen's `rows` and returns the terminal
+// rows they are on. A row that holds what the row above or below it held
+// when it was drawn (the screen, or a window on it, moved by a line) is
+// copied, with its hash, from the picture the terminal shows, which is the
+// last frame's; the others are drawn, and their hashes taken once.
+std::vector<int> TerminalDisplay::redraw(const Screen& screen,
+                                         const std::vector<int>& rows) {
+  const int above = screenOrigin(wanted_.width, wanted_.height).row - 1;
+  const auto columns = static_cast<std::size_t>(screen.columns());
+  const bool hashesKept = shown_.rowHashes.size() == wantedHashes_.size();
+  auto heldBefore = [&](int row, int from) {
+    if (from < 1 || from > screen.rows() || above + from > wanted_.height) {
+      return false;
+    }
+    const std::size_t at = gridIndex({from, 1}, screen.columns());
+    return std::memcmp(screen.rowCharacters(row), &drawnCharacters_[at],
+                       columns) == 0 &&
+           std::memcmp(screen.rowAttributes(row), &drawnAttributes_[at],
+                       columns) == 0;
+  };
+  std::vector<int> drawn;
+  std::vector<int> terminalRows;
+  movedFrom_.assign(wantedHashes_.size(), 0);
+  for (int row : rows) {
+    const int terminalRow = above + row;
+    if (terminalRow > wanted_.height) continue;
+    terminalRows.push_back(terminalRow);
+    const int from = heldBefore(row, row + 1)   ? row + 1
+                     : heldBefore(row, row - 1) ? row - 1
+                                                : 0;
+    if (from == 0 || !hashesKept) {
+      drawn.push_back(row);
+      continue;
+    }
+    const auto source =
+        shown_.picture.cells.begin() + static_cast<std::ptrdiff_t>(gridIndex(
+                                           {above + from, 1}, wanted_.width));
+    std::copy(source, source + wanted_.width,
+              wanted_.cells.begin() + static_cast<std::ptrdiff_t>(gridIndex(
+                                          {terminalRow, 1}, wanted_.width)));
+    wantedHashes_[static_cast<std::size_t>(terminalRow)] =
+        shown_.rowHashes[static_cast<std::size_t>(above + from)];
+    movedFrom_[static_cast<std::size_t>(terminalRow)] = above + from;
+  }
+  for (int terminalRow : redrawRows(wanted_, screen, drawn)) {
+    wantedHashes_[static_cast<std::size_t>(terminalRow)] =
+        rowHash(wanted_, terminalRow);
+  }
+  for (int row : rows)
+    keepDrawn(screen, row);
+  return terminalRows;
+}
+
+void TerminalDisplay::keepDrawn(const Screen& screen, int row) {
+  const std::size_t at = gridIndex({row, 1}, screen.columns());
+  const auto columns = static_cast<std::ptrdiff_t>(screen.columns());
+  std::copy(screen.rowCharacters(row), screen.rowCharacters(row) + columns,
+            drawnCharacters_.begin() + static_cast<std::ptrdiff_t>(at));
+  std::copy(screen.rowAttributes(row), screen.rowAttributes(row) + columns,
+            drawnAttributes_.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 }  // namespace console

@@ -30,6 +30,9 @@ class TerminalDisplay {
   std::string frame(const Screen& screen, TerminalSize size);
 
  private:
+  std::vector<int> redraw(const Screen& screen, const std::vector<int>& rows);
+  void keepDrawn(const Screen& screen, int row);
+
   OutputCapabilities capabilities_;
   TerminalState shown_;
   // The last screen framed, as the terminal should show it, and what of
@@ -37,6 +40,12 @@ class TerminalDisplay {
   // palette needs only its newer rows drawn and compared.
   Picture wanted_;
   std::vector<std::uint64_t> wantedHashes_;  // rowHash of its rows, from 1
+  // For each terminal row, the row of shown_ it was copied from this
+  // frame, or 0.
+  std::vector<int> movedFrom_;
+  // The screen's cells, row after row, as wanted_ was drawn from them.
+  std::vector<unsigned char> drawnCharacters_;
+  std::vector<std::uint8_t> drawnAttributes_;
   bool stale_ = true;  // shown_ may differ from wanted_ in any row
   bool fitted_ = false;
   std::uint64_t framedVersion_ = 0;
