@@ -69,15 +69,28 @@ const std::array<std::uint8_t, 256> blankLooks = [] {
   return offsets;
 }();
 
+int cellWidthOf(const Screen& screen) {
+  return minimumColumns / screen.columns();
+}
+
+// The 64 display colours, looked up for every attribute of every frame.
+const std::array<Rgb, displayColourCount> displayColours = [] {
+  std::array<Rgb, displayColourCount> colours{};
+  for (std::size_t c = 0; c < colours.size(); ++c)
+    colours[c] = displayColourRgb(static_cast<int>(c));
+  return colours;
+}();
+
 Layout layoutOf(const Screen& screen, const Picture& picture) {
-  const Rgb background = displayColourRgb(screen.palette()[0]);
+  const Palette& palette = screen.palette();
+  const Rgb background = displayColours[static_cast<std::size_t>(palette[0])];
   Layout layout{screenOrigin(picture.width, picture.height),
-                minimumColumns / screen.columns(),
+                cellWidthOf(screen),
                 blankCell(background),
                 {}};
   for (std::size_t a = 0; a < attributeCount; ++a) {
-    layout.looks[a] =
-        lookOf({U' ', displayColourRgb(screen.palette()[a]), background, true});
+    const Rgb ink = displayColours[static_cast<std::size_t>(palette[a])];
+    layout.looks[a] = lookOf({U' ', ink, background, true});
     layout.looks[a + attributeCount] = lookOf(layout.blank);
   }
   return layout;
@@ -115,10 +128,11 @@ void drawRow(Picture& picture, const Screen& screen, const Layout& layout,
   }
 }
 
-void placeCursor(Picture& picture, const Screen& screen, const Layout& layout) {
+void placeCursor(Picture& picture, const Screen& screen) {
+  const Position origin = screenOrigin(picture.width, picture.height);
   const Position at{
-      layout.origin.row + screen.cursor().row - 1,
-      layout.origin.col + (screen.cursor().col - 1) * layout.cellWidth};
+      origin.row + screen.cursor().row - 1,
+      origin.col + (screen.cursor().col - 1) * cellWidthOf(screen)};
   picture.cursorVisible = screen.showsCursor() && at.row <= picture.height &&
                           at.col <= picture.width;
   picture.cursor = picture.cursorVisible ? at : Position{};
@@ -135,21 +149,18 @@ Picture pictureOf(const Screen& screen, int terminalWidth, int terminalHeight) {
   const Layout layout = layoutOf(screen, picture);
   for (int row = 1; row <= screen.rows(); ++row)
     drawRow(picture, screen, layout, row);
-  placeCursor(picture, screen, layout);
+  placeCursor(picture, screen);
   return picture;
 }
 
-std::vector<int> redrawRows(Picture& picture, const Screen& screen,
-                            const std::vector<int>& rows) {
-  const Layout layout = layoutOf(screen, picture);
-  std::vector<int> terminalRows;
-  for (int row : rows) {
-    drawRow(picture, screen, layout, row);
-    const int terminalRow = layout.origin.row + row - 1;
-    if (terminalRow <= picture.height) terminalRows.push_back(terminalRow);
+void redrawRows(Picture& picture, const Screen& screen,
+                const std::vector<int>& rows) {
+  if (!rows.empty()) {
+    const Layout layout = layoutOf(screen, picture);
+    for (int row : rows)
+      drawRow(picture, screen, layout, row);
   }
-  placeCursor(picture, screen, layout);
-  return terminalRows;
+  placeCursor(picture, screen);
 }
 
 Picture tooSmallNotice(int terminalWidth, int terminalHeight) {

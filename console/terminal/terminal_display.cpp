@@ -68,20 +68,13 @@ std::string TerminalDisplay::frame(const Screen& screen, TerminalSize size) {
              screen.palette() != framedPalette_) {
     wanted_ = pictureOf(screen, area.columns, area.rows);
     wantedHashes_ = rowHashes(wanted_);
-    const std::size_t cells = gridSize(screen.columns(), screen.rows());
-    drawnCharacters_.assign(screen.rowCharacters(1),
-                            screen.rowCharacters(1) + cells);
-    drawnAttributes_.assign(screen.rowAttributes(1),
-                            screen.rowAttributes(1) + cells);
+    keepDrawn(screen);
     bytes = render(shown_, wanted_, wantedHashes_, everyRow(wanted_), {},
                    capabilities_);
   } else {
-    std::vector<int> rows;
-    for (int row = 1; row <= screen.rows(); ++row) {
-      if (screen.rowVersion(row) > framedVersion_) rows.push_back(row);
-    }
-    bytes = render(shown_, wanted_, wantedHashes_, redraw(screen, rows),
-                   movedFrom_, capabilities_);
+    redraw(screen);
+    bytes = render(shown_, wanted_, wantedHashes_, changedRows_, movedFrom_,
+                   capabilities_);
   }
   stale_ = false;
   fitted_ = fits;
@@ -91,13 +84,13 @@ std::string TerminalDisplay::frame(const Screen& screen, TerminalSize size) {
   return bytes;
 }
 
-// Brings wanted_ up to date in the screen's `rows` and returns the terminal
-// rows they are on. A row that holds what the row above or below it held
-// when it was drawn (the screen, or a window on it, moved by a line) is
-// copied, with its hash, from the picture the terminal shows, which is the
-// last frame's; the others are drawn, and their hashes taken once.
-std::vector<int> TerminalDisplay::redraw(const Screen& screen,
-                                         const std::vector<int>& rows) {
+// Brings wanted_ up to date in the screen's rows changed since the last
+// frame, and notes the terminal rows they are on. A row that holds what the
+// row above or below it held when it was drawn (the screen, or a window on
+// it, moved by a line) is copied, with its hash, from the picture the
+// terminal shows, which is the last frame's; the others are drawn, and
+// their hashes taken once.
+void TerminalDisplay::redraw(const Screen& screen) {
   const int above = screenOrigin(wanted_.width, wanted_.height).row - 1;
   const auto columns = static_cast<std::size_t>(screen.columns());
   const bool hashesKept = shown_.rowHashes.size() == wantedHashes_.size();
@@ -111,46 +104,48 @@ std::vector<int> TerminalDisplay::redraw(const Screen& screen,
            std::memcmp(screen.rowAttributes(row), &drawnAttributes_[at],
                        columns) == 0;
   };
-  std::vector<int> drawn;
-  std::vector<int> terminalRows;
+  auto rowStart = [](Picture& picture, int row) {
+    return &picture.cells[gridIndex({row, 1}, picture.width)];
+  };
+  changedRows_.clear();
+  rowsToDraw_.clear();
   movedFrom_.assign(wantedHashes_.size(), 0);
-  for (int row : rows) {
+  for (int row = 1; row <= screen.rows(); ++row) {
     const int terminalRow = above + row;
-    if (terminalRow > wanted_.height) continue;
-    terminalRows.push_back(terminalRow);
+    if (screen.rowVersion(row) <= framedVersion_ ||
+        terminalRow > wanted_.height) {
+      continue;
+    }
+    changedRows_.push_back(terminalRow);
     const int from = heldBefore(row, row + 1)   ? row + 1
                      : heldBefore(row, row - 1) ? row - 1
                                                 : 0;
     if (from == 0 || !hashesKept) {
-      drawn.push_back(row);
+      rowsToDraw_.push_back(row);
       continue;
     }
-    const auto source =
-        shown_.picture.cells.begin() + static_cast<std::ptrdiff_t>(gridIndex(
-                                           {above + from, 1}, wanted_.width));
-    std::copy(source, source + wanted_.width,
-              wanted_.cells.begin() + static_cast<std::ptrdiff_t>(gridIndex(
-                                          {terminalRow, 1}, wanted_.width)));
+    const auto source = static_cast<std::size_t>(above + from);
+    std::memcpy(rowStart(wanted_, terminalRow),
+                rowStart(shown_.picture, above + from),
+                sizeof(ShownCell) * static_cast<std::size_t>(wanted_.width));
     wantedHashes_[static_cast<std::size_t>(terminalRow)] =
-        shown_.rowHashes[static_cast<std::size_t>(above + from)];
+        shown_.rowHashes[source];
     movedFrom_[static_cast<std::size_t>(terminalRow)] = above + from;
   }
-  for (int terminalRow : redrawRows(wanted_, screen, drawn)) {
-    wantedHashes_[static_cast<std::size_t>(terminalRow)] =
-        rowHash(wanted_, terminalRow);
+  redrawRows(wanted_, screen, rowsToDraw_);
+  for (int row : rowsToDraw_) {
+    wantedHashes_[static_cast<std::size_t>(above + row)] =
+        rowHash(wanted_, above + row);
   }
-  for (int row : rows)
-    keepDrawn(screen, row);
-  return terminalRows;
+  keepDrawn(screen);
 }
 
-void TerminalDisplay::keepDrawn(const Screen& screen, int row) {
-  const std::size_t at = gridIndex({row, 1}, screen.columns());
-  const auto columns = static_cast<std::ptrdiff_t>(screen.columns());
-  std::copy(screen.rowCharacters(row), screen.rowCharacters(row) + columns,
-            drawnCharacters_.begin() + static_cast<std::ptrdiff_t>(at));
-  std::copy(screen.rowAttributes(row), screen.rowAttributes(row) + columns,
-            drawnAttributes_.begin() + static_cast<std::ptrdiff_t>(at));
+void TerminalDisplay::keepDrawn(const Screen& screen) {
+  const std::size_t cells = gridSize(screen.columns(), screen.rows());
+  drawnCharacters_.assign(screen.rowCharacters(1),
+                          screen.rowCharacters(1) + cells);
+  drawnAttributes_.assign(screen.rowAttributes(1),
+                          screen.rowAttributes(1) + cells);
 }
 
 }  // namespace console

@@ -30,8 +30,8 @@ class TerminalDisplay {
   std::string frame(const Screen& screen, TerminalSize size);
 
  private:
-  std::vector<int> redraw(const Screen& screen, const std::vector<int>& rows);
-  void keepDrawn(const Screen& screen, int row);
+  void redraw(const Screen& screen);
+  void keepDrawn(const Screen& screen);
 
   OutputCapabilities capabilities_;
   TerminalState shown_;
@@ -43,6 +43,10 @@ class TerminalDisplay {
   // For each terminal row, the row of shown_ it was copied from this
   // frame, or 0.
   std::vector<int> movedFrom_;
+  // Kept from frame to frame, so that a frame allocates little: the
+  // terminal rows to compare, and the screen rows to draw.
+  std::vector<int> changedRows_;
+  std::vector<int> rowsToDraw_;
   // The screen's cells, row after row, as wanted_ was drawn from them.
   std::vector<unsigned char> drawnCharacters_;
   std::vector<std::uint8_t> drawnAttributes_;
