@@ -12,28 +12,13 @@ namespace console {
 
 namespace {
 
-struct Run {  // columns first..last of one row, written in one go
-  int row;
-  int first;
-  int last;
-  bool afterReturn = false;  // comes right after its row's last column
-};
+using Run = PaintScratch::Run;
+using Pass = PaintScratch::Pass;
 
-// Every changed glyph in one pair of colours, and the changed blanks that
-// go with them: blanks need only their background, so those beside glyphs
-// go with the glyphs of the pass painted first, and those alone with the
-// largest pass on their background, whose runs are everywhere. A
-// background no glyph has gets a pass of blanks alone.
-struct Pass {
-  std::optional<Rgb> foreground;  // none for blanks alone
-  Rgb background;
-  std::uint64_t colours = 0;  // of its glyphs, as coloursOf gives them
-  int glyphs = 0;
-  bool last = false;  // holds the frame's last glyph
-  // Its runs, in runs_, once they are found.
-  std::size_t firstRun = 0;
-  std::size_t runCount = 0;
-};
+// Blanks need only their background, so those beside glyphs go with the
+// glyphs of the pass painted first, and those alone with the largest pass
+// on their background, whose runs are everywhere. A background no glyph
+// has gets a pass of blanks alone.
 
 bool isBlank(const ShownCell& cell) {
   return cell.glyph == U' ';
@@ -61,14 +46,19 @@ class Painter {
   Painter(std::string& out, const Picture& wanted,
           const std::vector<std::size_t>& changed,
           const std::optional<Band>& band, GraphicState colours,
-          CursorState cursor, const OutputCapabilities& capabilities)
+          CursorState cursor, const OutputCapabilities& capabilities,
+          PaintScratch& scratch)
       : out_(out),
         wanted_(wanted),
         width_(static_cast<std::size_t>(wanted.width)),
         band_(band),
         capabilities_(capabilities),
         colours_(colours),
-        cursor_(cursor) {
+        cursor_(cursor),
+        scratch_(scratch),
+        passes_(scratch.passes),
+        order_(scratch.order),
+        runs_(scratch.runs) {
     sortIntoPasses(changed);
     // Most of a frame is its glyphs, one byte each.
     out_.reserve(out_.size() + 2 * changed.size() + 64);
@@ -110,9 +100,9 @@ class Painter {
     const std::size_t* cells = changed.data();
     const ShownCell* wanted = wanted_.cells.data();
     // The glyphs' passes, in the order their colours appear.
-    std::vector<std::uint16_t> passes(count, noPass);
-    std::uint16_t* passOf = passes.data();
-    passes_.reserve(8);
+    scratch_.passOf.assign(count, noPass);
+    std::uint16_t* passOf = scratch_.passOf.data();
+    passes_.clear();
     std::uint16_t p = 0;  // glyphs come in stretches: the last one is likely
     for (std::size_t n = 0; n < count; ++n) {
       const ShownCell& c = wanted[cells[n]];
@@ -140,7 +130,8 @@ class Painter {
     // pass with the frame's last glyph last: a status line at the bottom
     // changes with most keys, and the next frame finds its colour set.
     // Of equals, the one found first.
-    std::vector<int> ranks(passes_.size());
+    std::vector<int>& ranks = scratch_.ranks;
+    ranks.resize(passes_.size());
     order_.resize(passes_.size());
     for (std::size_t q = 0; q < order_.size(); ++q) {
       const Pass& pass = passes_[q];
@@ -157,7 +148,8 @@ class Painter {
                 }
                 return a < b;
               });
-    std::vector<std::uint16_t> place(order_.size());  // a pass's in order_
+    std::vector<std::uint16_t>& place = scratch_.place;
+    place.resize(order_.size());
     for (std::size_t q = 0; q < order_.size(); ++q)
       place[order_[q]] = static_cast<std::uint16_t>(q);
 
@@ -193,12 +185,8 @@ class Painter {
     }
 
     // The runs, each pass's in reading order, the passes' one after another.
-    struct Found {
-      Run run;
-      std::uint16_t pass;
-    };
-    std::vector<Found> found;  // in reading order
-    found.reserve(count);
+    std::vector<PaintScratch::FoundRun>& found = scratch_.found;
+    found.clear();
     for (std::size_t n = 0; n < count;) {
       const std::size_t rowEnd = (rowOf(cells[n]) + 1) * width_;
       std::size_t end = n + 1;
@@ -222,7 +210,7 @@ class Painter {
       passes_[q].runCount = 0;
     }
     runs_.resize(found.size());
-    for (const Found& f : found) {
+    for (const PaintScratch::FoundRun& f : found) {
       Pass& pass = passes_[f.pass];
       runs_[pass.firstRun + pass.runCount++] = f.run;
     }
@@ -404,11 +392,12 @@ class Painter {
   std::size_t width_;
   std::optional<Band> band_;
   const OutputCapabilities& capabilities_;
-  std::vector<Pass> passes_;          // in the order found
-  std::vector<std::uint16_t> order_;  // the passes in painting order
-  std::vector<Run> runs_;             // each pass's together
   GraphicState colours_;
   CursorState cursor_;
+  PaintScratch& scratch_;
+  std::vector<Pass>& passes_;          // in the order found
+  std::vector<std::uint16_t>& order_;  // the passes in painting order
+  std::vector<Run>& runs_;             // each pass's together
   bool scrolled_ = false;
   int runsInBand_ = 0;  // not painted yet
 };
@@ -419,8 +408,10 @@ PaintedFrame paintFrame(std::string& out, const Picture& wanted,
                         const std::vector<std::size_t>& changed,
                         const std::optional<Band>& band, GraphicState colours,
                         CursorState cursor,
-                        const OutputCapabilities& capabilities) {
-  return Painter(out, wanted, changed, band, colours, cursor, capabilities)
+                        const OutputCapabilities& capabilities,
+                        PaintScratch& scratch) {
+  return Painter(out, wanted, changed, band, colours, cursor, capabilities,
+                 scratch)
       .paint();
 }
 

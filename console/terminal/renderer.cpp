@@ -4,9 +4,6 @@
 #include <iterator>
 #include <numeric>
 
-#include "console/terminal/frame_painter.hpp"
-#include "console/terminal/scroll_band.hpp"
-
 namespace console {
 
 namespace {
@@ -56,21 +53,23 @@ std::vector<std::uint64_t> rowHashes(const Picture& picture) {
 
 std::string render(TerminalState& terminal, const Picture& wanted,
                    const OutputCapabilities& capabilities) {
-  return render(terminal, wanted, rowHashes(wanted), allRows(wanted.height), {},
-                capabilities);
+  RenderScratch scratch;
+  return render(terminal,
+                {wanted, rowHashes(wanted), allRows(wanted.height), {}},
+                capabilities, scratch);
 }
 
-std::string render(TerminalState& terminal, const Picture& wanted,
-                   const std::vector<std::uint64_t>& wantedHashes,
-                   const std::vector<int>& rows,
-                   const std::vector<int>& movedFrom,
-                   const OutputCapabilities& capabilities) {
+std::string render(TerminalState& terminal, const WantedFrame& frame,
+                   const OutputCapabilities& capabilities,
+                   RenderScratch& scratch) {
+  const Picture& wanted = frame.picture;
+  const std::vector<std::uint64_t>& wantedHashes = frame.rowHashes;
   Picture& shown = terminal.picture;
   if (shown.width != wanted.width || shown.height != wanted.height ||
       shown.cells.size() != wanted.cells.size()) {
     terminal = TerminalState::unknown(wanted.width, wanted.height);
-    return render(terminal, wanted, wantedHashes, allRows(wanted.height), {},
-                  capabilities);
+    return render(terminal, {wanted, wantedHashes, allRows(wanted.height), {}},
+                  capabilities, scratch);
   }
   const int height = wanted.height;
   auto at = [](int row) { return static_cast<std::size_t>(row); };
@@ -79,9 +78,9 @@ std::string render(TerminalState& terminal, const Picture& wanted,
 
   // The rows that differ, and the band it is cheaper to scroll.
   // Rows whose hashes differ differ.
-  std::vector<int> paintedRows;
-  paintedRows.reserve(at(height));
-  for (int row : rows) {
+  std::vector<int>& paintedRows = scratch.paintedRows;
+  paintedRows.clear();
+  for (int row : frame.rows) {
     if (wantedHashes[at(row)] == shownHashes[at(row)] &&
         sameRow(shown, row, wanted, row)) {
       continue;
@@ -89,22 +88,22 @@ std::string render(TerminalState& terminal, const Picture& wanted,
     paintedRows.push_back(row);
   }
   const std::optional<Band> band =
-      paintedRows.empty()
-          ? std::nullopt
-          : bandToScroll({shown, shownHashes, wanted, wantedHashes, movedFrom},
-                         paintedRows);
+      paintedRows.empty() ? std::nullopt
+                          : bandToScroll({shown, shownHashes, wanted,
+                                          wantedHashes, frame.movedFrom},
+                                         paintedRows, scratch.band);
   if (band) {
     // The band's rows all change on the terminal.
     const auto first =
         std::lower_bound(paintedRows.begin(), paintedRows.end(), band->top);
     const auto last = std::upper_bound(first, paintedRows.end(), band->bottom);
     const auto kept = paintedRows.erase(first, last);
-    std::vector<int> bandRows(at(band->bottom - band->top + 1));
-    std::iota(bandRows.begin(), bandRows.end(), band->top);
-    paintedRows.insert(kept, bandRows.begin(), bandRows.end());
+    const auto inserted =
+        paintedRows.insert(kept, at(band->bottom - band->top + 1), band->top);
+    std::iota(inserted, inserted + (band->bottom - band->top + 1), band->top);
   }
-  std::vector<std::size_t> changed;
-  changed.reserve(paintedRows.size() * static_cast<std::size_t>(wanted.width));
+  std::vector<std::size_t>& changed = scratch.changedCells;
+  changed.clear();
   for (int row : paintedRows) {
     const std::optional<int> from = rowBeforeScroll(band, row);
     // The rows the band keeps look as wanted once scrolled.
@@ -130,7 +129,7 @@ std::string render(TerminalState& terminal, const Picture& wanted,
   const PaintedFrame painted =
       paintFrame(bytes, wanted, changed, band,
                  GraphicState(terminal.foreground, terminal.background), cursor,
-                 capabilities);
+                 capabilities, scratch.paint);
   if (wanted.cursorVisible && terminal.cursorVisible != true) {
     bytes += "\x1b[?25h";
   }

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "console/terminal/frame_painter.hpp"
 #include "console/terminal/output_capabilities.hpp"
 #include "console/terminal/picture.hpp"
+#include "console/terminal/scroll_band.hpp"
 
 namespace console {
 
@@ -37,17 +39,33 @@ struct TerminalState {
 std::string render(TerminalState& terminal, const Picture& wanted,
                    const OutputCapabilities& capabilities = {});
 
-// The same when only `rows` (1-based, ascending) can differ from what the
-// terminal shows: the others are known to look as wanted already.
-// `wantedHashes` are rowHash of each row of `wanted`, indexed from 1;
-// `movedFrom`, also indexed from 1 and empty when nothing is known, holds
-// for some rows the terminal row already known to look as wanted there
-// (a row the caller moved), or 0.
-std::string render(TerminalState& terminal, const Picture& wanted,
-                   const std::vector<std::uint64_t>& wantedHashes,
-                   const std::vector<int>& rows,
-                   const std::vector<int>& movedFrom,
-                   const OutputCapabilities& capabilities = {});
+// What the terminal should show, and what its keeper knows of it.
+struct WantedFrame {
+  const Picture& picture;
+  // rowHash of each row of the picture, indexed from 1.
+  const std::vector<std::uint64_t>& rowHashes;
+  // The rows (1-based, ascending) that can differ from what the terminal
+  // shows: the others are known to look as wanted already.
+  const std::vector<int>& rows;
+  // For some rows, the terminal row already known to look as wanted there
+  // (a row its keeper moved), or 0; indexed from 1, empty when nothing is
+  // known.
+  const std::vector<int>& movedFrom;
+};
+
+// The room rendering works in, kept from frame to frame so that a frame
+// allocates next to nothing. Nothing in it outlives a frame.
+struct RenderScratch {
+  std::vector<int> paintedRows;
+  std::vector<std::size_t> changedCells;
+  BandScratch band;
+  PaintScratch paint;
+};
+
+// The same, for a frame whose keeper knows more.
+std::string render(TerminalState& terminal, const WantedFrame& wanted,
+                   const OutputCapabilities& capabilities,
+                   RenderScratch& scratch);
 
 // rowHash of every row of the picture, indexed from 1.
 std::vector<std::uint64_t> rowHashes(const Picture& picture);

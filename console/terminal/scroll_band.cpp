@@ -74,23 +74,25 @@ std::optional<int> rowBeforeScroll(const std::optional<Band>& band, int row) {
 }
 
 std::optional<Band> bandToScroll(const RowsToCompare& rows,
-                                 const std::vector<int>& changedRows) {
+                                 const std::vector<int>& changedRows,
+                                 BandScratch& scratch) {
   const Picture& shown = rows.shown;
   const Picture& wanted = rows.wanted;
   const std::vector<std::uint64_t>& shownHashes = rows.shownHashes;
   const std::vector<std::uint64_t>& wantedHashes = rows.wantedHashes;
   const int height = wanted.height;
   auto at = [](int row) { return static_cast<std::size_t>(row); };
+  std::vector<BandScratch::Row>& facts = scratch.rows;
+  facts.assign(at(height) + 1, {-1, -1, false});
+  for (int row : changedRows)
+    facts[at(row)].changed = true;
+  auto changed = [&](int row) { return facts[at(row)].changed; };
   // What painting a row as it is weighs, weighed when first asked.
-  std::vector<int> weights(at(height) + 1, -1);
   auto paintBytes = [&](int row) {
-    int& weight = weights[at(row)];
+    int& weight = facts[at(row)].paintWeight;
     if (weight < 0) weight = paintWeight(shown, row, wanted, row);
     return weight;
   };
-  std::vector<std::uint8_t> changed(at(height) + 1, 0);
-  for (int row : changedRows)
-    changed[at(row)] = 1;
   // Wanted row `row` shows as shown row `from`: known, or equal hashes,
   // then cells.
   auto alike = [&](int row, int from) {
@@ -102,20 +104,19 @@ std::optional<Band> bandToScroll(const RowsToCompare& rows,
   };
 
   // The shown rows by hash, to find where a changed row's look is.
-  std::vector<std::pair<std::uint64_t, int>> byHash;
-  byHash.reserve(at(height));
+  std::vector<std::pair<std::uint64_t, int>>& byHash = scratch.byHash;
+  byHash.clear();
   for (int row = 1; row <= height; ++row)
     byHash.emplace_back(shownHashes[at(row)], row);
   std::sort(byHash.begin(), byHash.end());
 
   // The stretches of rows that a shift puts right, for each shift that
   // brings some changed row's look from another row.
-  struct Candidate {
-    Band band;
-    int rowsPutRight;
-  };
-  std::vector<Candidate> candidates;
-  std::vector<std::uint8_t> tried(at(2 * height) + 1, 0);
+  using Candidate = BandScratch::Candidate;
+  std::vector<Candidate>& candidates = scratch.candidates;
+  candidates.clear();
+  std::vector<std::uint8_t>& tried = scratch.tried;
+  tried.assign(at(2 * height) + 1, 0);
   for (int row : changedRows) {
     const std::pair<std::uint64_t, int> from{wantedHashes[at(row)], 0};
     for (auto match = std::lower_bound(byHash.begin(), byHash.end(), from);
@@ -132,14 +133,14 @@ std::optional<Band> bandToScroll(const RowsToCompare& rows,
         if (r <= height && r + shift >= 1 && r + shift <= height &&
             alike(r, r + shift)) {
           if (first == 0) first = r;
-          putRight += changed[at(r)];
+          putRight += changed(r) ? 1 : 0;
           continue;
         }
         if (putRight > 0) {
           candidates.push_back({
               shift > 0 ? Band{first,         r - 1 + shift, shift}
                         : Band{first + shift, r - 1,         shift},
-              putRight
+              putRight, candidates.size()
           });
         }
         first = 0;
@@ -152,13 +153,16 @@ std::optional<Band> bandToScroll(const RowsToCompare& rows,
   // saves painting weigh more than its own bytes and the rows that come
   // in, which are painted whole. Both sides are weighed row by row, each
   // only until it is clear which is heavier.
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const Candidate& a, const Candidate& b) {
-                     return a.rowsPutRight > b.rowsPutRight;
-                   });
-  std::vector<int> wholeRows(at(height) + 1, -1);
+  // Of equals, the one found first.
+  std::sort(candidates.begin(), candidates.end(),
+            [](const Candidate& a, const Candidate& b) {
+              if (a.rowsPutRight != b.rowsPutRight) {
+                return a.rowsPutRight > b.rowsPutRight;
+              }
+              return a.found < b.found;
+            });
   auto wholeRow = [&](int row) {
-    int& bytes = wholeRows[at(row)];
+    int& bytes = facts[at(row)].wholeWeight;
     if (bytes < 0) {
       bytes = moveWeight;
       const ShownCell* cell = &wanted.cells[gridIndex({row, 1}, wanted.width)];
@@ -178,7 +182,7 @@ std::optional<Band> bandToScroll(const RowsToCompare& rows,
     int kept = band.top;  // the next row the band keeps to weigh
     for (;;) {
       while (kept <= band.bottom &&
-             ((kept >= firstIn && kept <= lastIn) || !changed[at(kept)])) {
+             ((kept >= firstIn && kept <= lastIn) || !changed(kept))) {
         ++kept;
       }
       if (saved <= cost) {
@@ -186,7 +190,7 @@ std::optional<Band> bandToScroll(const RowsToCompare& rows,
         saved += paintBytes(kept++);
       } else {
         if (in > lastIn) return band;  // it pays
-        cost += wholeRow(in) - (changed[at(in)] ? paintBytes(in) : 0);
+        cost += wholeRow(in) - (changed(in) ? paintBytes(in) : 0);
         ++in;
       }
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/terminal/cursor_moves.hpp"
@@ -41,11 +42,31 @@ struct RowsToCompare {
   const std::vector<int>& knownAlike;
 };
 
+// The room the band's search works in, kept from frame to frame so that a
+// frame allocates next to nothing. Nothing in it outlives a search.
+struct BandScratch {
+  struct Row {
+    int paintWeight;  // what painting it as it is weighs, once weighed
+    int wholeWeight;  // what painting it whole weighs, once weighed
+    bool changed;
+  };
+  struct Candidate {
+    Band band;
+    int rowsPutRight;
+    std::size_t found;  // how many were found before it
+  };
+  std::vector<Row> rows;                              // indexed from 1
+  std::vector<std::pair<std::uint64_t, int>> byHash;  // shown rows
+  std::vector<Candidate> candidates;
+  std::vector<std::uint8_t> tried;  // each shift, from -height
+};
+
 // The band to scroll, if any pays for itself: every row it keeps shows as
 // wanted once scrolled, and only the rows that come in need painting.
 // `changedRows` (ascending) are the rows where the two pictures differ.
 std::optional<Band> bandToScroll(const RowsToCompare& rows,
-                                 const std::vector<int>& changedRows);
+                                 const std::vector<int>& changedRows,
+                                 BandScratch& scratch);
 
 // The scroll itself: the margins unless the band is the whole screen,
 // which home the cursor, a move to the band's edge, and a line feed at its

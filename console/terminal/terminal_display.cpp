@@ -62,19 +62,19 @@ std::string TerminalDisplay::frame(const Screen& screen, TerminalSize size) {
   } else if (!fits) {
     wanted_ = tooSmallNotice(area.columns, area.rows);
     wantedHashes_ = rowHashes(wanted_);
-    bytes = render(shown_, wanted_, wantedHashes_, everyRow(wanted_), {},
-                   capabilities_);
+    bytes = render(shown_, {wanted_, wantedHashes_, everyRow(wanted_), {}},
+                   capabilities_, scratch_);
   } else if (stale_ || !sameArea || !fitted_ || screen.mode() != framedMode_ ||
              screen.palette() != framedPalette_) {
     wanted_ = pictureOf(screen, area.columns, area.rows);
     wantedHashes_ = rowHashes(wanted_);
     keepDrawn(screen);
-    bytes = render(shown_, wanted_, wantedHashes_, everyRow(wanted_), {},
-                   capabilities_);
+    bytes = render(shown_, {wanted_, wantedHashes_, everyRow(wanted_), {}},
+                   capabilities_, scratch_);
   } else {
     redraw(screen);
-    bytes = render(shown_, wanted_, wantedHashes_, changedRows_, movedFrom_,
-                   capabilities_);
+    bytes = render(shown_, {wanted_, wantedHashes_, changedRows_, movedFrom_},
+                   capabilities_, scratch_);
   }
   stale_ = false;
   fitted_ = fits;

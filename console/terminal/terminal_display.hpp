@@ -47,6 +47,7 @@ class TerminalDisplay {
   // terminal rows to compare, and the screen rows to draw.
   std::vector<int> changedRows_;
   std::vector<int> rowsToDraw_;
+  RenderScratch scratch_;
   // The screen's cells, row after row, as wanted_ was drawn from them.
   std::vector<unsigned char> drawnCharacters_;
   std::vector<std::uint8_t> drawnAttributes_;
