@@ -104,11 +104,30 @@ std::optional<Band> bandToScroll(const RowsToCompare& rows,
   };
 
   // The shown rows by hash, to find where a changed row's look is.
-  std::vector<std::pair<std::uint64_t, int>>& byHash = scratch.byHash;
-  byHash.clear();
-  for (int row = 1; row <= height; ++row)
-    byHash.emplace_back(shownHashes[at(row)], row);
-  std::sort(byHash.begin(), byHash.end());
+  // The shown rows by hash, to find where a changed row's look is: an
+  // open table of twice as many slots as rows at least.
+  std::vector<int>& firstWithHash = scratch.firstWithHash;
+  std::vector<int>& nextWithHash = scratch.nextWithHash;
+  int slotBits = 1;
+  while ((1 << slotBits) < 2 * height)
+    ++slotBits;
+  const std::size_t mask = (std::size_t{1} << slotBits) - 1;
+  firstWithHash.assign(mask + 1, 0);
+  nextWithHash.assign(at(height) + 1, 0);
+  auto slotOf = [&](std::uint64_t hash) {
+    std::size_t slot = static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15u) >>
+                                                (64 - slotBits));
+    while (firstWithHash[slot] != 0 &&
+           shownHashes[at(firstWithHash[slot])] != hash) {
+      slot = (slot + 1) & mask;
+    }
+    return slot;
+  };
+  for (int row = height; row >= 1; --row) {
+    const std::size_t slot = slotOf(shownHashes[at(row)]);
+    nextWithHash[at(row)] = firstWithHash[slot];
+    firstWithHash[slot] = row;
+  }
 
   // The stretches of rows that a shift puts right, for each shift that
   // brings some changed row's look from another row.
@@ -118,12 +137,10 @@ std::optional<Band> bandToScroll(const RowsToCompare& rows,
   std::vector<std::uint8_t>& tried = scratch.tried;
   tried.assign(at(2 * height) + 1, 0);
   for (int row : changedRows) {
-    const std::pair<std::uint64_t, int> from{wantedHashes[at(row)], 0};
-    for (auto match = std::lower_bound(byHash.begin(), byHash.end(), from);
-         match != byHash.end() && match->first == from.first; ++match) {
-      const int shift = match->second - row;
-      if (shift == 0 || tried[at(shift + height)] ||
-          !alike(row, match->second)) {
+    for (int match = firstWithHash[slotOf(wantedHashes[at(row)])]; match != 0;
+         match = nextWithHash[at(match)]) {
+      const int shift = match - row;
+      if (shift == 0 || tried[at(shift + height)] || !alike(row, match)) {
         continue;
       }
       tried[at(shift + height)] = 1;

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "console/terminal/cursor_moves.hpp"
@@ -55,8 +54,11 @@ struct BandScratch {
     int rowsPutRight;
     std::size_t found;  // how many were found before it
   };
-  std::vector<Row> rows;                              // indexed from 1
-  std::vector<std::pair<std::uint64_t, int>> byHash;  // shown rows
+  std::vector<Row> rows;  // indexed from 1
+  // The shown rows by hash: a table of the first row of each hash, and
+  // for each row the next with its hash, or 0.
+  std::vector<int> firstWithHash;
+  std::vector<int> nextWithHash;
   std::vector<Candidate> candidates;
   std::vector<std::uint8_t> tried;  // each shift, from -height
 };
