@@ -50,6 +50,7 @@ class ScriptedTerminal final : public console::Terminal {
     if (bytes == console::probeQuery) probeAnswered_ = false;
   }
   void addModes(std::string_view, std::string_view) override {}
+  void deferStops(bool) override {}
   console::TerminalInput poll(
       std::optional<console::Clock::duration> timeout) override {
     if (!probeAnswered_) {

@@ -4,18 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/probe_reading.hpp"
 #include "tests/support/recorded_replies.hpp"
 
 namespace console {
 namespace {
 
 using testing::recordedReplies;
-
-TerminalReplies repliesTo(const std::string& bytes) {
-  ProbeReader reader;
-  reader.take(bytes);
-  return reader.replies();
-}
+using testing::repliesTo;
 
 TEST(Capabilities, OfEachRecordedTerminal) {
   for (const auto& recorded : recordedReplies) {

@@ -6,25 +6,17 @@
 #include <gtest/gtest.h>
 
 #include "console/terminal/key_decoder.hpp"
+#include "tests/support/probe_reading.hpp"
 #include "tests/support/recorded_replies.hpp"
 
 namespace console {
 namespace {
 
+using testing::ProbeReading;
+using testing::readProbe;
 using testing::recordedReplies;
 
-// The reader after `chunks`, each taken as one read.
-struct Read {
-  TerminalReplies replies;
-  bool answered;
-  std::string typed;
-};
-Read readAll(const std::vector<std::string>& chunks) {
-  ProbeReader reader;
-  for (const std::string& chunk : chunks)
-    reader.take(chunk);
-  return {reader.replies(), reader.answered(), reader.takeTyped()};
-}
+const std::string down{'\0', 'P'};
 
 // The keys the key decoder makes of `bytes`, the terminal quiet at the end.
 std::vector<std::string> keysOf(std::string bytes) {
@@ -42,24 +34,24 @@ std::vector<std::string> keysOf(std::string bytes) {
 TEST(ProbeReader, ReadsEachRecordedTerminalsRepliesWhole) {
   for (const auto& recorded : recordedReplies) {
     SCOPED_TRACE(recorded.terminal);
-    const Read whole = readAll({recorded.bytes});
+    const ProbeReading whole = readProbe({recorded.bytes});
     EXPECT_TRUE(whole.answered);
-    EXPECT_EQ(whole.typed, "");
+    EXPECT_EQ(whole.keys, std::vector<std::string>{});
     ASSERT_TRUE(whole.replies.primary.has_value());
 
     // Byte by byte, as a slow link may bring them, they read the same.
     std::vector<std::string> bytes;
     for (const char c : recorded.bytes)
       bytes.emplace_back(1, c);
-    const Read split = readAll(bytes);
+    const ProbeReading split = readProbe(bytes);
     EXPECT_EQ(split.replies, whole.replies);
     EXPECT_TRUE(split.answered);
-    EXPECT_EQ(split.typed, "");
+    EXPECT_EQ(split.keys, std::vector<std::string>{});
   }
 }
 
 TEST(ProbeReader, TakesEachReplyApart) {
-  const Read xterm = readAll({testing::replies::xterm});
+  const ProbeReading xterm = readProbe({testing::replies::xterm});
   EXPECT_EQ(xterm.replies.version, "XTerm(379)");
   EXPECT_EQ(xterm.replies.secondary, (std::vector<int>{41, 379, 0}));
   EXPECT_EQ(xterm.replies.modes, (std::map<int, int>{
@@ -71,13 +63,13 @@ TEST(ProbeReader, TakesEachReplyApart) {
             (std::vector<int>{64, 1, 2, 6, 9, 15, 16, 17, 18, 21, 22, 28}));
   EXPECT_FALSE(xterm.replies.keyboardFlags.has_value());
 
-  const Read kitty = readAll({testing::replies::kitty});
+  const ProbeReading kitty = readProbe({testing::replies::kitty});
   EXPECT_EQ(kitty.replies.keyboardFlags, 0);
   // An empty last parameter counts as 0, as in any control sequence.
   EXPECT_EQ(kitty.replies.primary, (std::vector<int>{62, 0}));
 
   // VTE refuses the SGR request (0$r): taken as no answer to it.
-  const Read vte = readAll({testing::replies::vte});
+  const ProbeReading vte = readProbe({testing::replies::vte});
   EXPECT_FALSE(vte.replies.graphicRendition.has_value());
   EXPECT_EQ(vte.replies.modes, (std::map<int, int>{
                                    {2026, 4}
@@ -87,72 +79,91 @@ TEST(ProbeReader, TakesEachReplyApart) {
 struct TypedCase {
   const char* name;
   std::vector<std::string> chunks;  // as they arrive, one read each
-  std::string typed;                // what is left for the key decoder
+  std::vector<std::string> keys;    // what was typed
   bool answered;
 };
 
 const TypedCase typedCases[] = {
     {"keys before the replies",
      {"q\x1b[B", "\x1b[0n\x1b[?1;2c"},
-     "q\x1b[B",                                                                                        true },
+     {"q", down},
+     true                                                                                           },
     {"keys between replies, in order",
      {"\x1b[>41;379;0c"
       "d",
       "\x1b[0n"
       "u\x1b[?1;2c"},
-     "du",                                                                                             true },
+     {"d", "u"},
+     true                                                                                           },
     {"a key inside a read of replies",
      {"\x1b[>84;0;0cq\x1b[0n\x1b[?1;2c"},
-     "q",                                                                                              true },
+     {"q"},
+     true                                                                                           },
     {"keys after the last reply, in the same read",
      {"\x1b[?1;2ch\x1b[6~"},
-     "h\x1b[6~",                                                                                       true },
-    {"keys after the last reply, later",                                  {"\x1b[?1;2c", "e"}, "e",    true },
-    {"a late reply after the last one is typed, for the decoder to drop",
+     {"h", {'\0', 'Q'}},
+     true                                                                                           },
+    {"keys after the last reply, later",                            {"\x1b[?1;2c", "e"}, {"e"}, true},
+    {"a late reply after the last one is no key",
      {"\x1b[?1;2c", "\x1bP1$r0m\x1b\\"},
-     "\x1bP1$r0m\x1b\\",                                                                               true },
+     {},
+     true                                                                                           },
     {"Esc right before a reply stays an Esc",
      {"\x1b", "\x1b[?1;2c"},
-     "\x1b",                                                                                           true },
-    {"Esc alone while no reply came",                                     {"\x1b"},            "\x1b", false},
-    {"a reply cut off when the wait ends is left whole for the decoder",
+     {"\x1b"},
+     true                                                                                           },
+    {"Esc alone while no reply came waits to be told from a reply",
+     {"\x1b"},
+     {},
+     false                                                                                          },
+    {"a reply cut off when the wait ends waits for its end",
      {"\x1b[>41;37"},
-     "\x1b[>41;37",                                                                                    false},
+     {},
+     false                                                                                          },
     {"a sequence the probe did not ask for",
      {"\x1b[?1;1R"
       "\x1b]11;rgb:0/0/0\a",
       "\x1b[?6c"},
-     "\x1b[?1;1R\x1b]11;rgb:0/0/0\a",                                                                  true },
-    {"no reply at all: every byte typed",
+     {},
+     true                                                                                           },
+    {"no reply at all: every key typed",
      {"x", "\x1bOB", "\x1b[1;5F"},
-     "x\x1bOB\x1b[1;5F",                                                                               false},
+     {"x", down, {'\0', 'u'}},
+     false                                                                                          },
 };
 
 TEST(ProbeReader, KeepsEverythingTypedInOrder) {
   for (const TypedCase& c : typedCases) {
     SCOPED_TRACE(c.name);
-    const Read read = readAll(c.chunks);
-    EXPECT_EQ(read.typed, c.typed);
-    EXPECT_EQ(read.answered, c.answered);
+    const ProbeReading reading = readProbe(c.chunks);
+    EXPECT_EQ(reading.keys, c.keys);
+    EXPECT_EQ(reading.answered, c.answered);
   }
 }
 
-TEST(ProbeReader, TypedBytesDecodeAsWithoutTheReplies) {
-  // A reply of 300 bytes is cut by the key decoder's bound: the reader
-  // passes it on, and the decoder drops it whole, as it would have.
+TEST(ProbeReader, TypedKeysAreThoseWithoutTheReplies) {
+  // A reply of 300 bytes is cut by the key decoder's bound: it is dropped
+  // whole, as it would have been without the probe.
   const std::string longVersion = "\x1bP>|" + std::string(300, 'q') + "\x1b\\";
-  const Read read =
-      readAll({"d", longVersion, "\x1b[0n", "u", "\x1b[?1;2c", "q"});
-  EXPECT_EQ(keysOf(read.typed), (std::vector<std::string>{"d", "u", "q"}));
-  EXPECT_TRUE(read.answered);
-  EXPECT_FALSE(read.replies.version.has_value());
+  const ProbeReading reading =
+      readProbe({"d", longVersion, "\x1b[0n", "u", "\x1b[?1;2c", "q"});
+  EXPECT_EQ(reading.keys, (std::vector<std::string>{"d", "u", "q"}));
+  EXPECT_TRUE(reading.answered);
+  EXPECT_FALSE(reading.replies.version.has_value());
 }
 
-TEST(ProbeReader, TakingTheTypedBytesEmptiesThem) {
+// Asked again, the probe waits for the last answer to each asking.
+TEST(ProbeReader, AskedAgainWaitsForEveryAnswer) {
   ProbeReader reader;
-  reader.take("q");
-  EXPECT_EQ(reader.takeTyped(), "q");
-  EXPECT_EQ(reader.takeTyped(), "");
+  InputQueue input;
+  reader.askedAgain();
+  input.add("\x1b[?6c", {});
+  reader.take(*input.next({}, 0x7F));
+  EXPECT_FALSE(reader.answered());
+  input.add("\x1b[?6cd", {});
+  reader.take(*input.next({}, 0x7F));
+  EXPECT_TRUE(reader.answered());
+  EXPECT_EQ(reader.take(*input.next({}, 0x7F)), "d");
 }
 
 // After the wait has ended, replies go to the key decoder: each recorded

@@ -117,7 +117,6 @@ TEST(TerminalHost, AnEscTypedRightBeforeTheAnswerIsTheEscKey) {
       {"\x1b[?1;2c", 1ms}
   });
   run.host.show(modeNine());
-  run.host.waitForInput();  // the terminal stays quiet: a lone Esc
   EXPECT_EQ(keysTaken(run.host), std::vector<std::string>{"\x1b"});
 }
 

@@ -204,10 +204,24 @@ TEST(TerminalSession, RefusesASizeItCannotShowAndChangesNothing) {
 }
 
 // A fault: its handler gives the terminal back, and the process dies of
-// the same signal.
+// the same signal; a real one (here raised by the process itself) also
+// when the parent left the signal ignored.
 TEST(TerminalSession, AFaultGivesTheTerminalBackAndEndsTheProcessByIt) {
-  for (const int fault : {SIGSEGV, SIGABRT, SIGPIPE, SIGXFSZ}) {
-    SCOPED_TRACE(strsignal(fault));
+  struct Case {
+    int fault;
+    bool ignoredByParent;
+  };
+  for (const Case c : {
+           Case{SIGSEGV, false},
+           Case{SIGABRT, false},
+           Case{SIGPIPE, false},
+           Case{SIGXFSZ, false},
+           Case{SIGSEGV, true },
+           Case{SIGABRT, true },
+  }) {
+    const int fault = c.fault;
+    SCOPED_TRACE(std::string(strsignal(fault)) +
+                 (c.ignoredByParent ? ", ignored by the parent" : ""));
     PseudoTerminal pty({80, 25});
     const termios before = pty.settings();
     const pid_t child = fork();
@@ -215,6 +229,7 @@ TEST(TerminalSession, AFaultGivesTheTerminalBackAndEndsTheProcessByIt) {
     if (child == 0) {
       const rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
+      if (c.ignoredByParent) std::signal(fault, SIG_IGN);
       TerminalSession session(pty.terminal(), pty.terminal());
       session.enter();
       session.addModes(addedStart, addedExit);

@@ -25,10 +25,15 @@ std::optional<std::vector<int>> numbers(std::string_view text) {
   return values;
 }
 
+// What an item was: no reply, a reply, or the primary device attributes,
+// the last reply to each probe.
+enum class Recorded { nothing, reply, lastReply };
+
 // CSI replies: `CSI ? ... c` (DA1), `CSI > ... c` (DA2), `CSI ? mode ;
 // state $ y` (DECRPM), `CSI ? flags u` (kitty) and `CSI 0 n` (DSR).
-bool recordControlSequence(std::string_view body, TerminalReplies& replies) {
-  if (body.empty()) return false;
+Recorded recordControlSequence(std::string_view body,
+                               TerminalReplies& replies) {
+  if (body.empty()) return Recorded::nothing;
   const char final = body.back();
   body.remove_suffix(1);
   const char marker =
@@ -37,11 +42,13 @@ bool recordControlSequence(std::string_view body, TerminalReplies& replies) {
   const bool modeReport = body.ends_with('$');
   if (modeReport) body.remove_suffix(1);
   const auto values = numbers(body);
-  if (!values) return false;
+  if (!values) return Recorded::nothing;
 
   if (marker == '?' && final == 'c' && !modeReport) {
     replies.primary = *values;
-  } else if (marker == '>' && final == 'c' && !modeReport) {
+    return Recorded::lastReply;
+  }
+  if (marker == '>' && final == 'c' && !modeReport) {
     replies.secondary = *values;
   } else if (marker == '?' && final == 'y' && modeReport &&
              values->size() == 2) {
@@ -53,9 +60,9 @@ bool recordControlSequence(std::string_view body, TerminalReplies& replies) {
              values->size() == 1 && !body.empty()) {
     replies.statusReported = true;
   } else {
-    return false;
+    return Recorded::nothing;
   }
-  return true;
+  return Recorded::reply;
 }
 
 // DCS replies: `DCS > | text ST` (XTVERSION) and `DCS Ps $ r text ST`
@@ -75,52 +82,33 @@ bool recordString(std::string_view body, TerminalReplies& replies) {
 
 // Records `item` (one whole item as the key decoder cut it) if it is a
 // reply to the probe.
-bool recordReply(std::string_view item, TerminalReplies& replies) {
+Recorded recordReply(std::string_view item, TerminalReplies& replies) {
   if (startsWith(item, "\x1b[")) {
     return recordControlSequence(item.substr(2), replies);
   }
   if (startsWith(item, "\x1bP") && item.ends_with("\x1b\\")) {
-    return recordString(item.substr(2, item.size() - 4), replies);
+    return recordString(item.substr(2, item.size() - 4), replies)
+               ? Recorded::reply
+               : Recorded::nothing;
   }
-  return false;
+  return Recorded::nothing;
 }
 
 }  // namespace
 
-void ProbeReader::take(std::string_view bytes) {
-  if (answered_) {
-    typed_ += bytes;
-    return;
-  }
-  pending_ += bytes;
-  std::string_view rest = pending_;
-  while (!rest.empty() && !answered_) {
-    const Decoded item = decodeKey(rest, false, {0x7F, skipping_});
-    if (item.kind == Decoded::Kind::needMore) break;
-    const std::string_view itemBytes = rest.substr(0, item.used);
-    rest.remove_prefix(item.used);
-    skipping_ = item.cut;
-    // An Esc typed right before a reply makes the two one item for the
-    // key decoder (Alt and the reply): the reply is still a reply, and
-    // the Esc stays typed.
-    const bool afterEsc = startsWith(itemBytes, "\x1b\x1b");
-    const std::string_view reply = afterEsc ? itemBytes.substr(1) : itemBytes;
-    if (item.kind == Decoded::Kind::notAKey && recordReply(reply, replies_)) {
-      if (afterEsc) typed_ += '\x1b';
-      answered_ = replies_.primary.has_value();
-    } else {
-      typed_ += itemBytes;
-    }
-  }
-  if (answered_) typed_ += rest;
-  pending_ = std::string(answered_ ? std::string_view{} : rest);
-}
-
-std::string ProbeReader::takeTyped() {
-  std::string typed = std::move(typed_) + pending_;
-  typed_.clear();
-  pending_.clear();
-  return typed;
+std::string ProbeReader::take(const InputItem& item) {
+  if (item.isKey) return item.key;
+  // An Esc typed right before a reply makes the two one item for the key
+  // decoder (Alt and the reply): the reply is still a reply, and the Esc
+  // stays typed.
+  const bool afterEsc = startsWith(item.bytes, "\x1b\x1b");
+  const std::string_view reply = afterEsc ? item.bytes.substr(1) : item.bytes;
+  // Too late to count, an answer only ends the wait for it.
+  TerminalReplies late;
+  const Recorded recorded = recordReply(reply, answered() ? late : replies_);
+  if (recorded == Recorded::lastReply) ++answers_;
+  return afterEsc && recorded != Recorded::nothing ? std::string(1, '\x1b')
+                                                   : std::string();
 }
 
 }  // namespace console

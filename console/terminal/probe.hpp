@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/terminal/key_decoder.hpp"
+#include "console/terminal/input_queue.hpp"
 
 namespace console {
 
@@ -59,30 +59,28 @@ struct TerminalReplies {
                          const TerminalReplies&) = default;
 };
 
-// Sorts what arrives while the probe is out: a reply is recorded and
-// dropped, anything else (keys typed meanwhile) is kept, undecoded and in
-// order, for the key decoder. An item is cut out the way the key decoder
-// cuts it, so that the bytes kept decode as they would have decoded
-// without the replies among them.
+// Sorts what arrives while the probe is out, item by item as the input
+// queue cuts it: a reply is recorded, anything else is a key typed
+// meanwhile (or nothing), which the caller keeps in order.
 class ProbeReader {
  public:
-  void take(std::string_view bytes);
+  // The key text the item gives (empty for a reply or a dropped item).
+  // Replies are recorded until the last one asked for has come; later
+  // ones still end the wait for them, and change nothing.
+  std::string take(const InputItem& item);
 
-  // The primary device attributes have come: the probe is over. What
-  // arrives after them is typed, and kept whole.
-  bool answered() const { return answered_; }
+  // The questions went out again (a stop may have lost the answer): the
+  // wait goes on until their last answer too.
+  void askedAgain() { ++asked_; }
+  // The primary device attributes, which come last, have come for every
+  // time the questions were asked. What arrives after them is typed.
+  bool answered() const { return answers_ >= asked_; }
   const TerminalReplies& replies() const { return replies_; }
 
-  // The bytes that are not replies, in order, an unfinished sequence at
-  // the end included; taken, they are gone from here.
-  std::string takeTyped();
-
  private:
-  std::string pending_;  // not yet decided
-  std::string typed_;
-  CutItem skipping_ = CutItem::none;
   TerminalReplies replies_;
-  bool answered_ = false;
+  int asked_ = 1;
+  int answers_ = 0;
 };
 
 }  // namespace console

@@ -17,6 +17,9 @@ using Clock = std::chrono::steady_clock;
 struct TerminalInput {
   std::string bytes;          // what arrived, possibly nothing
   bool needsRepaint = false;  // resized or resumed: its contents are unknown
+  // Stopped and continued meanwhile: the terminal was someone else's, and
+  // what it was asked may not have been answered to us.
+  bool resumed = false;
 };
 
 class Terminal {
@@ -39,8 +42,13 @@ class Terminal {
   virtual void write(std::string_view bytes) = 0;
   // Waits at most `timeout` (never, when zero; until something happens,
   // when absent) and returns what arrived. Throws Interrupted or
-  // TerminalLost when the session has to end.
+  // TerminalLost when the session has to end. A request to stop is acted
+  // on here: the terminal is given back, and taken again when continued.
   virtual TerminalInput poll(std::optional<Clock::duration> timeout) = 0;
+  // While the terminal is being asked what it can do, a request to stop
+  // waits for the answer, which would otherwise reach the user's shell;
+  // it is acted on by the first poll after the deferral ends.
+  virtual void deferStops(bool defer) = 0;
   virtual Clock::time_point now() = 0;
   // termios VERASE: the byte the Backspace key sends.
   virtual unsigned char eraseCharacter() = 0;

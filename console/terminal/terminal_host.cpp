@@ -12,30 +12,51 @@ void TerminalHost::enter() {
   if (entered_) return;
   terminal_.enter();
   entered_ = true;
-  capabilities_ = probe();
+  probe();
+  capabilities_ = capabilitiesOf(probeReader_.replies());
   terminal_.addModes(startSequence(capabilities_), exitSequence(capabilities_));
   display_.reset(terminal_.size());
   display_.setCapabilities(outputCapabilitiesOf(capabilities_));
   consoleColours_.reset();
+  readSinceShown_ = false;
 }
 
 // Asks, and waits for the answer at most probeTimeout; what has come by
 // then counts, the defaults stand for the rest. What is typed meanwhile is
 // kept for takeKey, in order, so that it acts once the first frame is
-// shown.
-Capabilities TerminalHost::probe() {
-  terminal_.write(probeQuery);
-  ProbeReader reader;
-  const Clock::time_point deadline = terminal_.now() + probeTimeout;
+// shown. A stop waits for the answer; a stop that could not wait (SIGSTOP)
+// may have cost it, so the terminal is asked again when continued.
+void TerminalHost::probe() {
+  terminal_.deferStops(true);
+  Clock::time_point deadline = askTerminal();
   for (Clock::time_point now = terminal_.now();
-       !reader.answered() && now < deadline; now = terminal_.now()) {
+       !probeReader_.answered() && now < deadline; now = terminal_.now()) {
     const TerminalInput input = terminal_.poll(deadline - now);
-    if (input.bytes.empty()) continue;
-    reader.take(input.bytes);
-    lastInput_ = terminal_.now();
+    take(input);
+    if (input.resumed) {
+      probeReader_.askedAgain();
+      deadline = askTerminal();
+    }
+    while (!probeReader_.answered()) {
+      const std::optional<InputItem> item =
+          input_.next(terminal_.now(), terminal_.eraseCharacter());
+      if (!item) break;
+      if (std::string key = probeReader_.take(*item); !key.empty()) {
+        typedDuringProbe_.push(std::move(key));
+      }
+    }
+    input_.expectReplies(!probeReader_.answered());
   }
-  pending_ = reader.takeTyped();
-  return capabilitiesOf(reader.replies());
+  terminal_.deferStops(false);
+  // A stop that waited for the answer is acted on before the first frame.
+  take(terminal_.poll(Clock::duration::zero()));
+}
+
+// Writes the questions; returns until when their answer is waited for.
+Clock::time_point TerminalHost::askTerminal() {
+  terminal_.write(probeQuery);
+  input_.expectReplies(true);
+  return terminal_.now() + probeTimeout;
 }
 
 void TerminalHost::leave() {
@@ -46,6 +67,7 @@ void TerminalHost::leave() {
 
 void TerminalHost::show(const Screen& screen) {
   if (!entered_) return;
+  readSinceShown_ = false;
   std::string bytes;
   if (capabilities_.consolePalette) bytes = consolePaletteFor(screen);
   bytes += display_.frame(screen, terminal_.size());
@@ -69,66 +91,45 @@ std::string TerminalHost::consolePaletteFor(const Screen& screen) {
   return bytes;
 }
 
+// Keys come from what has been read. The terminal is read here only when
+// it has not been since the screen was last shown: after a wait, what it
+// had was all read at once, and looking again would cost a system call a
+// key for nothing.
 std::string TerminalHost::takeKey() {
   if (!entered_) return {};
-  // Read only once what is pending is used up, so that a flood of keys is
-  // taken key by key from memory and drawn once, when it has drained.
-  std::string key = decodePending();
-  if (key.empty()) {
+  if (!readSinceShown_ || ++keysSinceLook_ >= keysBetweenLooks) {
+    keysSinceLook_ = 0;
     take(terminal_.poll(Clock::duration::zero()));
-    key = decodePending();
   }
-  return key;
+  if (std::string key = typedDuringProbe_.take(); !key.empty()) return key;
+  while (const std::optional<InputItem> item =
+             input_.next(terminal_.now(), terminal_.eraseCharacter())) {
+    // An answer that comes after the wait is no key, but ends the wait
+    // for it.
+    std::string key = probeReader_.take(*item);
+    input_.expectReplies(!probeReader_.answered());
+    if (!key.empty()) return key;
+  }
+  keysSinceLook_ = 0;
+  return {};
 }
 
 void TerminalHost::waitForInput() {
   if (!entered_) return;
-  std::optional<Clock::duration> timeout;
-  if (!pending_.empty()) {
-    // An unfinished sequence waits only until the terminal has been quiet
-    // long enough to tell a lone ESC, or a cut sequence, from the rest of
-    // it still on its way.
-    const auto quietFor = terminal_.now() - lastInput_;
-    timeout = quietFor >= quietTime() ? Clock::duration::zero()
-                                      : quietTime() - quietFor;
-  }
-  take(terminal_.poll(timeout));
-}
-
-std::string TerminalHost::decodePending() {
-  while (!pending_.empty()) {
-    const Decoded decoded =
-        decodeKey(pending_, pendingIsQuiet(),
-                  KeyDecoderSettings{terminal_.eraseCharacter(), skipping_});
-    if (decoded.kind == Decoded::Kind::needMore) break;
-    pending_.erase(0, decoded.used);
-    skipping_ = decoded.cut;
-    if (decoded.kind == Decoded::Kind::key) return decoded.key;
-  }
-  return {};
+  // An unfinished sequence waits only until the terminal has been quiet
+  // long enough to tell a lone ESC, or a cut sequence, from the rest of
+  // it still on its way.
+  take(terminal_.poll(input_.settlesIn(terminal_.now())));
 }
 
 void TerminalHost::take(const TerminalInput& input) {
-  if (!input.bytes.empty()) {
-    // A terminal that went quiet sends no more of a sequence being skipped.
-    if (pending_.empty() && pendingIsQuiet()) skipping_ = CutItem::none;
-    pending_ += input.bytes;
-    lastInput_ = terminal_.now();
-  }
+  readSinceShown_ = true;
+  input_.add(input.bytes, terminal_.now());
   if (input.needsRepaint) {
     display_.invalidate(terminal_.size());
     // Given back meanwhile, the console has its own colours again.
     consoleColours_.reset();
   }
-}
-
-Clock::duration TerminalHost::quietTime() const {
-  return pending_ == "\x1b" || pending_.empty() ? escapeTimeout
-                                                : sequenceTimeout;
-}
-
-bool TerminalHost::pendingIsQuiet() {
-  return terminal_.now() - lastInput_ >= quietTime();
 }
 
 }  // namespace console

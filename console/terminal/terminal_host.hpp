@@ -3,13 +3,14 @@
 // picture the fewest bytes that make the terminal show it, and the bytes
 // the terminal sends become PC key codes.
 
-#include <chrono>
 #include <optional>
 #include <string>
 
 #include "console/host.hpp"
+#include "console/key_queue.hpp"
 #include "console/terminal/capabilities.hpp"
-#include "console/terminal/key_decoder.hpp"
+#include "console/terminal/input_queue.hpp"
+#include "console/terminal/probe.hpp"
 #include "console/terminal/terminal.hpp"
 #include "console/terminal/terminal_display.hpp"
 
@@ -26,21 +27,14 @@ class TerminalHost final : public Host {
   void waitForInput() override;
 
  private:
-  // How long a lone ESC waits for the rest of a sequence before it counts
-  // as the Esc key: short enough not to be felt, long enough for the rest
-  // of a sequence sent at once to arrive even over ssh.
-  static constexpr auto escapeTimeout = std::chrono::milliseconds(40);
-  // How long a sequence already begun waits for its end: it was almost
-  // certainly cut by the transport, and settling it early would type its
-  // tail (a cut Alt+q ending in q would quit).
-  static constexpr auto sequenceTimeout = std::chrono::milliseconds(150);
+  // How many keys are taken from memory before the terminal is looked at
+  // again, so that a request to end acts at once however much is queued.
+  static constexpr int keysBetweenLooks = 64;
 
-  Capabilities probe();
+  void probe();
+  Clock::time_point askTerminal();
   std::string consolePaletteFor(const Screen& screen);
   void take(const TerminalInput& input);
-  std::string decodePending();
-  Clock::duration quietTime() const;
-  bool pendingIsQuiet();
 
   Terminal& terminal_;
   bool entered_ = false;
@@ -48,9 +42,11 @@ class TerminalHost final : public Host {
   TerminalDisplay display_;
   // What the Linux console's palette holds, when known.
   std::optional<SixteenColours> consoleColours_;
-  std::string pending_;
-  CutItem skipping_ = CutItem::none;  // the rest of a sequence to drop
-  Clock::time_point lastInput_{};
+  InputQueue input_;
+  ProbeReader probeReader_;
+  KeyQueue typedDuringProbe_;
+  bool readSinceShown_ = false;
+  int keysSinceLook_ = 0;
 };
 
 }  // namespace console

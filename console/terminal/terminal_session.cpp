@@ -87,7 +87,10 @@ termios rawFrom(const termios& saved) {
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   raw.c_cflag |= CS8;
-  raw.c_cc[VMIN] = 1;
+  // A read never waits: it takes what has come, possibly nothing. poll()
+  // may say the terminal is readable before its settings change and
+  // throw away nothing, but a read must not block on that word.
+  raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
   return raw;
 }
@@ -146,7 +149,8 @@ void TerminalSession::enter() {
   }
   signals::install(inputFd_, outputFd_);
   entered_ = true;
-  if (!enterModes(enterSequence)) {
+  // What was typed before the program began was meant for the shell.
+  if (!enterModes(enterSequence, TCSAFLUSH)) {
     leave();
     throw IllegalFunctionCall("the terminal refused raw mode");
   }
@@ -189,6 +193,11 @@ void TerminalSession::write(std::string_view bytes) {
 
 TerminalInput TerminalSession::poll(std::optional<Clock::duration> timeout) {
   TerminalInput input;
+  // Requests recorded before this call (one that waited for the probe's
+  // answer, or one that came while a stop was acted on) first: their
+  // wake-up may have been used already.
+  handleSignals(input);
+  if (input.needsRepaint) timeout = Clock::duration::zero();
   std::array<pollfd, 2> fds{
       {{inputFd_, POLLIN, 0}, {signals::wakeFd(), POLLIN, 0}}
   };
@@ -196,19 +205,20 @@ TerminalInput TerminalSession::poll(std::optional<Clock::duration> timeout) {
       ::poll(fds.data(), fds.size(), timeoutMilliseconds(timeout));
   if (ready < 0 && errno != EINTR) throw TerminalLost{};
 
-  // The wake pipe holds a byte only when a signal came.
-  if (fds[1].revents & POLLIN) signals::drainWake();
+  // The wake pipe holds a byte only when a signal came. It is drained
+  // before the requests are read, never after: a signal that comes in
+  // between leaves its request and its byte for the next poll.
+  if (ready > 0 && (fds[1].revents & POLLIN)) signals::drainWake();
   handleSignals(input);
 
-  if (ready > 0) {
-    const short events = fds[0].revents;
-    if (events & POLLIN) {
-      input.bytes = readInput();
-    } else if (events & (POLLHUP | POLLERR | POLLNVAL)) {
-      throw TerminalLost{};
-    }
+  if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
+    input.bytes += readInput(fds[0].revents);
   }
   return input;
+}
+
+void TerminalSession::deferStops(bool defer) {
+  stopsDeferred_ = defer;
 }
 
 Clock::time_point TerminalSession::now() {
@@ -238,7 +248,9 @@ bool TerminalSession::writeAll(std::string_view bytes) {
 }
 
 // False when the terminal refused raw mode; nothing is written then.
-bool TerminalSession::enterModes(std::string_view sequence) {
+// `action` says what becomes of input not read yet: taken again after a
+// stop, nothing the user typed is thrown away.
+bool TerminalSession::enterModes(std::string_view sequence, int action) {
   const bool fresh = signals::held() == signals::Held::nothing;
   const termios raw = rawFrom(saved_);
   {
@@ -248,7 +260,7 @@ bool TerminalSession::enterModes(std::string_view sequence) {
       signals::prepare(saved_, restoreBytes_);
       signals::hold(signals::Held::settings);
     }
-    if (tcsetattr(inputFd_, TCSAFLUSH, &raw) != 0) {
+    if (tcsetattr(inputFd_, action, &raw) != 0) {
       if (fresh) signals::hold(signals::Held::nothing);
       return false;
     }
@@ -261,7 +273,7 @@ bool TerminalSession::enterModes(std::string_view sequence) {
 // Taking the terminal again after a stop fails only when it has gone
 // (a hang-up sends SIGCONT too).
 void TerminalSession::reenterModes(std::string_view sequence) {
-  if (!enterModes(sequence)) throw TerminalLost{};
+  if (!enterModes(sequence, TCSANOW)) throw TerminalLost{};
 }
 
 void TerminalSession::restoreTerminal() {
@@ -285,28 +297,34 @@ void TerminalSession::restoreTerminal() {
 }
 
 void TerminalSession::handleSignals(TerminalInput& input) {
-  throwIfAskedToEnd();
-  if (signals::takeSuspendRequest()) {
-    suspend();
+  // Each request is acted on, also one that came while another was.
+  for (;;) {
+    throwIfAskedToEnd();
+    if (!stopsDeferred_ && signals::takeSuspendRequest()) {
+      suspend(input);
+    } else if (signals::takeContinued()) {
+      // Stopped by SIGSTOP and continued: the shell may have reset the
+      // terminal in between.
+      resume();
+    } else {
+      break;
+    }
     input.needsRepaint = true;
-  }
-  if (signals::takeContinued()) {
-    // Stopped by SIGSTOP and continued: the shell may have reset the
-    // terminal in between.
-    resume();
-    input.needsRepaint = true;
+    input.resumed = true;
   }
   if (signals::takeResized()) input.needsRepaint = true;
   if (input.needsRepaint) readSize(outputFd_, lastSize_);
 }
 
 // Give the terminal back, stop as SIGTSTP would, and take it again when
-// continued.
-void TerminalSession::suspend() {
+// continued. What was typed before the stop is read first, so that giving
+// the terminal back does not throw it away.
+void TerminalSession::suspend(TerminalInput& input) {
+  if (signals::held() == signals::Held::modes) input.bytes += readInput(0);
   restoreTerminal();
   signals::stopProcess();
+  // The SIGCONT that continued us; any later request has its own wake-up.
   signals::takeContinued();
-  signals::drainWake();
   resume();
 }
 
@@ -352,12 +370,23 @@ void TerminalSession::awaitForeground() {
   }
 }
 
-std::string TerminalSession::readInput() const {
+// Everything that has come, in as few reads as it takes (one, unless a
+// flood fills the buffer). The terminal is gone when poll said so and
+// nothing more is there to read.
+std::string TerminalSession::readInput(short events) const {
+  std::string bytes;
   std::array<char, 4096> buffer;
-  const ssize_t n = ::read(inputFd_, buffer.data(), buffer.size());
-  if (n > 0) return {buffer.data(), static_cast<std::size_t>(n)};
-  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return {};
-  throw TerminalLost{};
+  for (;;) {
+    const ssize_t n = ::read(inputFd_, buffer.data(), buffer.size());
+    if (n > 0) bytes.append(buffer.data(), static_cast<std::size_t>(n));
+    if (n == static_cast<ssize_t>(buffer.size())) continue;
+    if (n < 0 && errno == EINTR) continue;
+    const bool gone =
+        n < 0 ? errno != EAGAIN
+              : n == 0 && (events & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    if (gone && bytes.empty()) throw TerminalLost{};
+    return bytes;
+  }
 }
 
 }  // namespace console

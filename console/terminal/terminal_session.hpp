@@ -27,23 +27,25 @@ class TerminalSession final : public Terminal {
   TerminalSize size() override;
   void write(std::string_view bytes) override;
   TerminalInput poll(std::optional<Clock::duration> timeout) override;
+  void deferStops(bool defer) override;
   Clock::time_point now() override;
   unsigned char eraseCharacter() override;
 
  private:
   bool writeAll(std::string_view bytes);
-  bool enterModes(std::string_view sequence);
+  bool enterModes(std::string_view sequence, int action);
   void reenterModes(std::string_view sequence);
   void restoreTerminal();
   void handleSignals(TerminalInput& input);
-  void suspend();
+  void suspend(TerminalInput& input);
   void resume();
   void awaitForeground();
-  std::string readInput() const;
+  std::string readInput(short events) const;
 
   int inputFd_;
   int outputFd_;
   bool entered_ = false;
+  bool stopsDeferred_ = false;
   termios saved_{};
   TerminalSize lastSize_;
   std::string startModes_;    // added after the probe's answer

@@ -31,7 +31,7 @@ constexpr std::array eventSignals{SIGTSTP, SIGCONT, SIGWINCH};
 
 // The faults the kernel ends the process for even when they are ignored
 // (and abort(), which resets an ignored SIGABRT): the terminal must be
-// given back for them whatever the parent chose.
+// given back for a real one whatever the parent chose.
 bool endsTheProcessWhenIgnored(int signal) {
   return signal != SIGPIPE && signal != SIGXFSZ;
 }
@@ -148,19 +148,36 @@ void onFault(int signal) {
   dieOf(signal);
 }
 
-void installHandler(int signal, void (*handler)(int), int flags,
-                    bool keepIgnored, const sigset_t& mask) {
-  SavedAction& slot = savedActions[static_cast<std::size_t>(signal)];
-  slot.installed = false;
+// A fault the parent left ignored: the kernel ends the process for a real
+// one whatever the parent chose, and so does abort(), so those give the
+// terminal back; one that another process sent with kill is ignored, as
+// the parent asked.
+void onIgnoredFault(int signal, siginfo_t* info, void*) {
+  const bool sentByAnother = info->si_code <= 0 && info->si_pid != getpid();
+  if (!sentByAnother) onFault(signal);
+}
+
+bool ignoredNow(int signal) {
   struct sigaction current {};
   sigaction(signal, nullptr, &current);
+  return (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN;
+}
+
+void installAction(int signal, const struct sigaction& action) {
+  SavedAction& slot = savedActions[static_cast<std::size_t>(signal)];
+  slot.installed = sigaction(signal, &action, &slot.action) == 0;
+}
+
+void installHandler(int signal, void (*handler)(int), int flags,
+                    bool keepIgnored, const sigset_t& mask) {
+  savedActions[static_cast<std::size_t>(signal)].installed = false;
   // A signal the user's shell ignores (SIGHUP under nohup, say) stays so.
-  if (keepIgnored && current.sa_handler == SIG_IGN) return;
+  if (keepIgnored && ignoredNow(signal)) return;
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_mask = mask;
   action.sa_flags = flags;
-  if (sigaction(signal, &action, &slot.action) == 0) slot.installed = true;
+  installAction(signal, action);
 }
 
 void openWakePipe() {
@@ -219,8 +236,15 @@ void install(int inputFd, int outputFd) {
                    mask);
   }
   for (int signal : faultSignals) {
-    installHandler(signal, onFault, SA_ONSTACK,
-                   !endsTheProcessWhenIgnored(signal), mask);
+    if (endsTheProcessWhenIgnored(signal) && ignoredNow(signal)) {
+      struct sigaction action {};
+      action.sa_sigaction = onIgnoredFault;
+      action.sa_mask = mask;
+      action.sa_flags = SA_ONSTACK | SA_SIGINFO;
+      installAction(signal, action);
+    } else {
+      installHandler(signal, onFault, SA_ONSTACK, true, mask);
+    }
   }
 }
 

@@ -22,7 +22,8 @@ enum class Held : std::sig_atomic_t {
 
 // Takes over every signal whose default action would end the process, and
 // SIGTSTP, SIGCONT and SIGWINCH; a signal the parent left ignored stays
-// ignored unless the kernel ends the process for it anyway. Throws
+// ignored, though a real fault (which the kernel ends the process for
+// anyway) still gives the terminal back. Throws
 // IllegalFunctionCall when the main loop's wake-up pipe cannot be made.
 void install(int inputFd, int outputFd);
 // Puts every disposition and the alternate signal stack back as they were.

@@ -86,6 +86,7 @@ class FakeTerminal : public Terminal {
     script.pop_front();
     return input;
   }
+  void deferStops(bool defer) override { stopsDeferred = defer; }
   Clock::time_point now() override { return clock; }
   unsigned char eraseCharacter() override { return erase; }
 
@@ -101,6 +102,7 @@ class FakeTerminal : public Terminal {
   std::string startModes;
   std::string exitModes;
   bool entered = false;
+  bool stopsDeferred = false;
   int enterCount = 0;
   int leaveCount = 0;
   int pollCount = 0;

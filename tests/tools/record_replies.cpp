@@ -57,7 +57,9 @@ int main(int argc, char** argv) {
 
   // Everything until the last answer, and a little longer, to catch
   // replies that come after it.
+  console::InputQueue replies;
   console::ProbeReader reader;
+  replies.expectReplies(true);
   std::string received;
   const auto start = std::chrono::steady_clock::now();
   auto deadline = start + std::chrono::seconds(3);
@@ -69,7 +71,13 @@ int main(int argc, char** argv) {
     const ssize_t n = read(0, buffer.data(), buffer.size());
     if (n <= 0) break;
     received.append(buffer.data(), static_cast<std::size_t>(n));
-    reader.take({buffer.data(), static_cast<std::size_t>(n)});
+    const auto now = std::chrono::steady_clock::now();
+    replies.add({buffer.data(), static_cast<std::size_t>(n)}, now);
+    while (!reader.answered()) {
+      const auto item = replies.next(now, saved.c_cc[VERASE]);
+      if (!item) break;
+      reader.take(*item);
+    }
     if (reader.answered() && !answered) {
       answered = true;
       deadline =
