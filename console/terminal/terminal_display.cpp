@@ -137,15 +137,15 @@ void TerminalDisplay::redraw(const Screen& screen) {
     wantedHashes_[static_cast<std::size_t>(above + row)] =
         rowHash(wanted_, above + row);
   }
-  keepDrawn(screen);
+  if (!changedRows_.empty()) keepDrawn(screen);
 }
 
 void TerminalDisplay::keepDrawn(const Screen& screen) {
   const std::size_t cells = gridSize(screen.columns(), screen.rows());
-  drawnCharacters_.assign(screen.rowCharacters(1),
-                          screen.rowCharacters(1) + cells);
-  drawnAttributes_.assign(screen.rowAttributes(1),
-                          screen.rowAttributes(1) + cells);
+  drawnCharacters_.resize(cells);
+  drawnAttributes_.resize(cells);
+  std::memcpy(drawnCharacters_.data(), screen.rowCharacters(1), cells);
+  std::memcpy(drawnAttributes_.data(), screen.rowAttributes(1), cells);
 }
 
 }  // namespace console
