@@ -239,6 +239,7 @@ int run(const Options& options) {
   std::fflush(stdout);
   std::fprintf(stderr, "counting instructions under callgrind\n");
   std::vector<bench::ProgramCount<bench::KeyInstructions>> inPty;
+  inPty.reserve(counted.size());
   for (const bench::Program* program : counted) {
     inPty.push_back(
         {program->name, bench::countInstructionsInPty(*program, work.path())});
@@ -248,6 +249,7 @@ int run(const Options& options) {
   std::fflush(stdout);
   std::fprintf(stderr, "counting system calls under strace\n");
   std::vector<bench::ProgramCount<bench::KeySystemCalls>> calls;
+  calls.reserve(counted.size());
   for (const bench::Program* program : counted) {
     calls.push_back(
         {program->name,

@@ -45,7 +45,7 @@ struct Layout {
   ShownCell blank;
   // What follows a cell's glyph (its colours and the rest) when it shows a
   // glyph in each attribute, and, sixteen on, when it shows a blank.
-  std::array<std::uint64_t, 2 * attributeCount> looks;
+  std::array<std::uint64_t, std::size_t{2} * attributeCount> looks;
 };
 
 // The bytes of a cell after its glyph, as one number.

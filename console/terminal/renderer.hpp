@@ -23,9 +23,10 @@ struct TerminalState {
   std::optional<Rgb> background;
   std::optional<Position> cursor;     // where the cursor is, when known
   std::optional<bool> cursorVisible;  // whether it is shown, when known
-  // The picture's row hashes (indexed from 1), kept by render() so that a
-  // row is hashed once, when it changes; computed afresh when there are
-  // not as many. They only point at rows that may have moved.
+  // The picture's row hashes (indexed from 1), taken over by render() from
+  // the rows it paints, so that a row is hashed once, when it is drawn;
+  // computed afresh when there are not as many. They only point at rows
+  // that may have moved.
   std::vector<std::uint64_t> rowHashes;
 
   // A terminal of this size about which nothing is known.
@@ -63,7 +64,7 @@ struct RenderScratch {
 };
 
 // The same, for a frame whose keeper knows more.
-std::string render(TerminalState& terminal, const WantedFrame& wanted,
+std::string render(TerminalState& terminal, const WantedFrame& frame,
                    const OutputCapabilities& capabilities,
                    RenderScratch& scratch);
 

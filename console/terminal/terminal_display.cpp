@@ -124,18 +124,19 @@ void TerminalDisplay::redraw(const Screen& screen) {
       rowsToDraw_.push_back(row);
       continue;
     }
-    const auto source = static_cast<std::size_t>(above + from);
+    const int source = above + from;
     std::memcpy(rowStart(wanted_, terminalRow),
-                rowStart(shown_.picture, above + from),
+                rowStart(shown_.picture, source),
                 sizeof(ShownCell) * static_cast<std::size_t>(wanted_.width));
     wantedHashes_[static_cast<std::size_t>(terminalRow)] =
-        shown_.rowHashes[source];
-    movedFrom_[static_cast<std::size_t>(terminalRow)] = above + from;
+        shown_.rowHashes[static_cast<std::size_t>(source)];
+    movedFrom_[static_cast<std::size_t>(terminalRow)] = source;
   }
   redrawRows(wanted_, screen, rowsToDraw_);
   for (int row : rowsToDraw_) {
-    wantedHashes_[static_cast<std::size_t>(above + row)] =
-        rowHash(wanted_, above + row);
+    const int terminalRow = above + row;
+    wantedHashes_[static_cast<std::size_t>(terminalRow)] =
+        rowHash(wanted_, terminalRow);
   }
   if (!changedRows_.empty()) keepDrawn(screen);
 }
