@@ -1,6 +1,5 @@
 #include "console/terminal/terminal_display.hpp"
 
-#include <algorithm>
 #include <cstring>
 #include <numeric>
 #include <optional>
