@@ -100,13 +100,16 @@ class Painter {
     const std::size_t* cells = changed.data();
     const ShownCell* wanted = wanted_.cells.data();
     // The glyphs' passes, in the order their colours appear.
-    scratch_.passOf.assign(count, noPass);
+    scratch_.passOf.resize(count);
     std::uint16_t* passOf = scratch_.passOf.data();
     passes_.clear();
     std::uint16_t p = 0;  // glyphs come in stretches: the last one is likely
     for (std::size_t n = 0; n < count; ++n) {
       const ShownCell& c = wanted[cells[n]];
-      if (isBlank(c)) continue;
+      if (isBlank(c)) {
+        passOf[n] = noPass;
+        continue;
+      }
       const std::uint64_t key = coloursOf(c);
       if (p >= passes_.size() || passes_[p].colours != key) {
         p = 0;
