@@ -1,5 +1,6 @@
 #include "console/pc_keyboard.hpp"
 
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -9,13 +10,33 @@ namespace console::keys {
 
 namespace {
 
-// Alt with a letter gives the scan code of its key: the rows of a PC
-// keyboard are numbered left to right.
-constexpr std::pair<std::string_view, int> letterRows[] = {
-    {"qwertyuiop", 16},
-    {"asdfghjkl",  30},
-    {"zxcvbnm",    44},
+// The rows of a US PC keyboard, numbered left to right from the scan code
+// of their first key. Alt with a letter gives its key's scan code.
+constexpr std::pair<std::string_view, int> typingRows[] = {
+    {"1234567890-=", 2 },
+    {"qwertyuiop[]", 16},
+    {"asdfghjkl;'`", 30},
+    {"\\zxcvbnm,./", 43},
+    {" ",            57},
 };
+// The keypad's characters, with Num Lock on.
+constexpr std::pair<std::string_view, int> keypadRows[] = {
+    {"*",             55},
+    {"789-456+1230.", 71},
+};
+
+using Rows = std::span<const std::pair<std::string_view, int>>;
+
+char characterAt(Rows rows, int scanCode) {
+  for (const auto& [row, firstScan] : rows) {
+    const int at = scanCode - firstScan;
+    if (at >= 0 && at < static_cast<int>(row.size())) {
+      return row[static_cast<std::size_t>(at)];
+    }
+  }
+  return 0;
+}
+
 // Alt with the top row: 1-9, 0, -, = give 120-131, and so do the symbols
 // Shift puts on those keys (US layout).
 constexpr std::string_view topRow = "1234567890-=";
@@ -51,10 +72,12 @@ PcCode characterKeyCode(char32_t c, unsigned modifiers) {
   const char lower = isLetter(c) ? static_cast<char>(ascii | 0x20) : ascii;
   if ((modifiers & alt) != 0) {
     if (ascii == ' ') return ' ';
-    for (const auto& [row, firstScan] : letterRows) {
-      const auto at = row.find(lower);
-      if (at != std::string_view::npos)
-        return ext(firstScan + static_cast<int>(at));
+    if (isLetter(c)) {
+      for (const auto& [row, firstScan] : typingRows) {
+        const auto at = row.find(lower);
+        if (at != std::string_view::npos)
+          return ext(firstScan + static_cast<int>(at));
+      }
     }
     for (std::string_view row : {topRow, topRowShifted}) {
       const auto at = row.find(ascii);
@@ -75,6 +98,14 @@ PcCode characterKeyCode(char32_t c, unsigned modifiers) {
     if (at != std::string_view::npos) return shiftedKeys[at];
   }
   return ascii;
+}
+
+char usCharacterAt(int scanCode) {
+  return characterAt(typingRows, scanCode);
+}
+
+char keypadCharacterAt(int scanCode) {
+  return characterAt(keypadRows, scanCode);
 }
 
 }  // namespace console::keys

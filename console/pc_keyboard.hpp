@@ -51,6 +51,54 @@ enum class Key : std::uint8_t {
   printScreen
 };
 
+// Keys a PC names by their position, by set-1 scan code. The keypad
+// shares its scan codes with the grey cursor block (which a keyboard tells
+// apart by an E0 prefix); with Num Lock on, the keypad types digits
+// instead, and then the character counts, not the name.
+struct ScanKey {
+  int scanCode;
+  Key key;
+  bool onKeypad;
+};
+inline constexpr ScanKey scanKeys[] = {
+    {1,  Key::escape,      false},
+    {14, Key::backspace,   false},
+    {15, Key::tab,         false},
+    {28, Key::enter,       false},
+    {59, Key::f1,          false},
+    {60, Key::f2,          false},
+    {61, Key::f3,          false},
+    {62, Key::f4,          false},
+    {63, Key::f5,          false},
+    {64, Key::f6,          false},
+    {65, Key::f7,          false},
+    {66, Key::f8,          false},
+    {67, Key::f9,          false},
+    {68, Key::f10,         false},
+    {87, Key::f11,         false},
+    {88, Key::f12,         false},
+    {55, Key::printScreen, true }, // keypad *
+    {71, Key::home,        true },
+    {72, Key::up,          true },
+    {73, Key::pageUp,      true },
+    {75, Key::left,        true },
+    {76, Key::begin,       true },
+    {77, Key::right,       true },
+    {79, Key::end,         true },
+    {80, Key::down,        true },
+    {81, Key::pageDown,    true },
+    {82, Key::insert,      true },
+    {83, Key::del,         true },
+};
+
+// The entry for this scan code, or nullptr.
+constexpr const ScanKey* scanKeyAt(int scanCode) {
+  for (const ScanKey& k : scanKeys) {
+    if (k.scanCode == scanCode) return &k;
+  }
+  return nullptr;
+}
+
 // The PC's code for each named key, by the modifier that wins: Alt, else
 // Ctrl, else Shift. Shift leaves the grey cursor block alone.
 struct NamedKey {
@@ -135,6 +183,13 @@ constexpr PcCode namedKeyCode(Key key, unsigned modifiers) {
 // with the few symbol keys that have one, Shift the shifted character; a
 // character beyond ASCII only alone, in code page 437.
 PcCode characterKeyCode(char32_t character, unsigned modifiers);
+
+// The character the key at this set-1 scan code types unshifted on a US
+// PC keyboard (the typing keys and the space bar), or 0 for none.
+char usCharacterAt(int scanCode);
+// The character the keypad's key at this scan code types with Num Lock on
+// (its digits, point and signs), or 0 for none.
+char keypadCharacterAt(int scanCode);
 
 // A code as pollKey returns it: one character, or code 0 and the scan
 // code. Not for noCode.

@@ -1,6 +1,7 @@
 #include "console/terminal/terminal_session.hpp"
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <stdexcept>
@@ -14,8 +15,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/pseudo_terminal.hpp"
+
 namespace console {
 namespace {
+
+using testing::PseudoTerminal;
 
 // Taking over the terminal, and each way of giving it back, byte for byte:
 // the modes added after the probe's answer are taken off in the middle.
@@ -29,52 +34,6 @@ const std::string restoreBytes = restoreWith("");
 // Those of kitty's keyboard protocol, and the Linux console's palette.
 const std::string addedStart = "\x1b[>1u";
 const std::string addedExit = "\x1b[<u\x1b]R";
-
-// A pseudo-terminal: the session on the terminal side, the test on the
-// other, reading what the session writes.
-class PseudoTerminal {
- public:
-  explicit PseudoTerminal(TerminalSize size) {
-    winsize ws{};
-    ws.ws_col = static_cast<unsigned short>(size.columns);
-    ws.ws_row = static_cast<unsigned short>(size.rows);
-    if (openpty(&master_, &terminal_, nullptr, nullptr, &ws) != 0) {
-      throw std::runtime_error("no pseudo-terminal");
-    }
-  }
-  ~PseudoTerminal() {
-    close(master_);
-    close(terminal_);
-  }
-  PseudoTerminal(const PseudoTerminal&) = delete;
-  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-  int terminal() const { return terminal_; }
-
-  // What the session wrote since last asked: at least `expected` bytes if
-  // they come within seconds, and what follows them without a pause.
-  std::string written(std::size_t expected) const {
-    std::string bytes;
-    pollfd readable{master_, POLLIN, 0};
-    while (::poll(&readable, 1, bytes.size() < expected ? 5000 : 100) > 0) {
-      std::array<char, 4096> buffer;
-      const ssize_t n = ::read(master_, buffer.data(), buffer.size());
-      if (n <= 0) break;
-      bytes.append(buffer.data(), static_cast<std::size_t>(n));
-    }
-    return bytes;
-  }
-
-  termios settings() const {
-    termios t{};
-    tcgetattr(terminal_, &t);
-    return t;
-  }
-
- private:
-  int master_ = -1;
-  int terminal_ = -1;
-};
 
 bool sameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
@@ -143,6 +102,22 @@ TEST(TerminalSession, EntersAndLeavesWithExactlyItsModes) {
   EXPECT_TRUE(sameSettings(pty.settings(), before));
   session.leave();  // a second time: nothing more
   EXPECT_EQ(pty.written(0), "");
+}
+
+TEST(TerminalSession, APseudoTerminalKeepsItsKeyboardAsBytes) {
+  PseudoTerminal pty({80, 25});
+  TerminalSession session(pty.terminal(), pty.terminal());
+  session.enter();
+  pty.written(enterBytes.size());
+  const termios raw = pty.settings();
+  EXPECT_EQ(session.takeScanCodes(), nullptr);
+  // Nothing was touched, and no guardian started.
+  EXPECT_TRUE(sameSettings(pty.settings(), raw));
+  EXPECT_EQ(pty.written(0), "");
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+  session.leave();
 }
 
 TEST(TerminalSession, ModesAddedAfterEnteringAreTakenOffOnLeaving) {

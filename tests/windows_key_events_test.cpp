@@ -4,6 +4,7 @@
 
 #include "console/windows/key_events.hpp"
 #include "tests/support/pc_codes.hpp"
+#include "tests/support/scan_code_rows.hpp"
 
 namespace console {
 namespace {
@@ -60,53 +61,21 @@ const KeyCase typedKeys[] = {
      "\x82"                                                                                      },
 };
 
-// Extended keys: the PC's code for the key at that scan code under the
-// modifier that wins (Alt, then Ctrl, then Shift).
+// Extended keys beyond the rows every scan code host shares: the PC's
+// code for the key at that scan code under the modifier that wins (Alt,
+// then Ctrl, then Shift).
 const KeyCase extendedKeys[] = {
-    {"Down",                             press(80, 0,     enhancedKey),             extended(80) },
-    {"keypad Down, Num Lock off",        press(80, 0,     none),                    extended(80) },
-    {"keypad Down, Shift over Num Lock", press(80, 0,     shift | numLock),
-     extended(80)                                                                                },
-    {"Up",                               press(72, 0,     enhancedKey),             extended(72) },
-    {"Shift+Up",                         press(72, 0,     shift | enhancedKey),     extended(72) },
-    {"PgDn",                             press(81, 0,     enhancedKey),             extended(81) },
-    {"Home",                             press(71, 0,     enhancedKey),             extended(71) },
-    {"Insert",                           press(82, 0,     enhancedKey),             extended(82) },
-    {"Delete",                           press(83, 0,     enhancedKey),             extended(83) },
-    {"Ctrl+End",                         press(79, 0,     leftCtrl),                extended(117)},
-    {"Ctrl+End, right Ctrl",             press(79, 0,     rightCtrl | enhancedKey),
-     extended(117)                                                                               },
-    {"Ctrl+PgUp",                        press(73, 0,     leftCtrl),                extended(132)},
-    {"Ctrl+Right",                       press(77, 0,     leftCtrl),                extended(116)},
-    {"F1",                               press(59, 0,     none),                    extended(59) },
-    {"F10",                              press(68, 0,     none),                    extended(68) },
-    {"Shift+F2",                         press(60, 0,     shift),                   extended(85) },
-    {"Ctrl+F7",                          press(65, 0,     leftCtrl),                extended(100)},
-    {"Ctrl+F8",                          press(66, 0,     leftCtrl),                extended(101)},
-    {"Ctrl+Shift+F1: Ctrl wins",         press(59, 0,     leftCtrl | shift),        extended(94) },
-    {"Alt+F1",                           press(59, 0,     leftAlt),                 extended(104)},
-    {"Alt+F9",                           press(67, 0,     leftAlt),                 extended(112)},
-    {"Alt+F10, right Alt",               press(68, 0,     rightAlt),                extended(113)},
-    {"Ctrl+Alt+F1: Alt wins",            press(59, 0,     leftAlt | leftCtrl),      extended(104)},
-    {"F11",                              press(87, 0,     none),                    extended(133)},
-    {"Shift+F12",                        press(88, 0,     shift),                   extended(136)},
-    {"Alt+F12",                          press(88, 0,     leftAlt),                 extended(140)},
-    {"Shift+Tab",                        press(15, u'\t', shift),                   extended(15) },
-    {"Alt+q",                            press(16, u'q',  leftAlt),                 extended(16) },
-    {"Alt+Shift+q",                      press(16, u'Q',  leftAlt | shift),         extended(16) },
-    {"Ctrl+Alt+q, no AltGr character",   press(16, 0,     leftAlt | leftCtrl),
-     extended(16)                                                                                },
-    {"Alt+a",                            press(30, u'a',  leftAlt),                 extended(30) },
-    {"Alt+m",                            press(50, u'm',  leftAlt),                 extended(50) },
-    {"Alt+1",                            press(2,  u'1',  leftAlt),                 extended(120)},
-    {"Alt+=",                            press(13, u'=',  leftAlt),                 extended(131)},
-    {"Alt+Space",                        press(57, u' ',  leftAlt),                 " "          },
-    {"Ctrl+2",                           press(3,  0,     leftCtrl),                extended(3)  },
-    {"Ctrl+Shift+2 (wine's Ctrl+@)",     press(3,  0,     leftCtrl | shift),
-     extended(3)                                                                                 },
-    {"Ctrl+6",                           press(7,  0,     leftCtrl),                ordinary(30) },
-    {"Ctrl+-",                           press(12, 0,     leftCtrl),                ordinary(31) },
-    {"Ctrl+PrtSc",                       press(55, 0,     leftCtrl | enhancedKey),  extended(114)},
+    {"Ctrl+Alt+F1: Alt wins",          press(59, 0,     leftAlt | leftCtrl), extended(104)},
+    {"Shift+Tab",                      press(15, u'\t', shift),              extended(15) },
+    {"Alt+q",                          press(16, u'q',  leftAlt),            extended(16) },
+    {"Alt+Shift+q",                    press(16, u'Q',  leftAlt | shift),    extended(16) },
+    {"Ctrl+Alt+q, no AltGr character", press(16, 0,     leftAlt | leftCtrl),
+     extended(16)                                                                         },
+    {"Alt+a",                          press(30, u'a',  leftAlt),            extended(30) },
+    {"Alt+m",                          press(50, u'm',  leftAlt),            extended(50) },
+    {"Alt+1",                          press(2,  u'1',  leftAlt),            extended(120)},
+    {"Alt+=",                          press(13, u'=',  leftAlt),            extended(131)},
+    {"Alt+Space",                      press(57, u' ',  leftAlt),            " "          },
 };
 
 // Nothing: releases, modifiers alone, keys a PC program is never handed.
@@ -122,20 +91,12 @@ const KeyCase noKeys[] = {
     {"Shift pressed while Alt is down", press(42,   0,         leftAlt | shift),         noKey},
     {"Caps Lock",                       press(58,   0,         none),                    noKey},
     {"Num Lock",                        press(69,   0,         enhancedKey),             noKey},
-    {"Windows key",                     press(91,   0,         enhancedKey),             noKey},
-    {"Ctrl+Break",                      press(70,   0,         leftCtrl | enhancedKey),  noKey},
     {"an unknown key (wine)",           press(0,    0,         none),                    noKey},
-    {"keypad 5, Num Lock off",          press(76,   0,         none),                    noKey},
-    {"PrtSc",                           press(55,   0,         enhancedKey),             noKey},
-    {"Ctrl+Up: code 141 is not handed", press(72,   0,         leftCtrl),                noKey},
-    {"Alt+Down",                        press(80,   0,         leftAlt | enhancedKey),   noKey},
     {"Alt+Enter",                       press(28,   u'\r',     leftAlt),                 noKey},
     {"Alt+Esc",                         press(1,    0x1b,      leftAlt),                 noKey},
     {"Ctrl+Tab",                        press(15,   u'\t',     leftCtrl),                noKey},
     {"Alt+[: code 26 is not handed",    press(26,   u'[',      leftAlt),                 noKey},
     {"Alt with a character of no key",  press(0,    u'\u00e9', leftAlt),                 noKey},
-    {"Alt+keypad 1 while composing",    press(79,   0,         leftAlt),                 noKey},
-    {"Ctrl+1",                          press(2,    0,         leftCtrl),                noKey},
     {"euro sign, not in code page 437", press(0,    u'\u20ac', none),                    noKey},
     {"smiley glyph of code 1 typed",    press(0,    u'\u263a', none),                    noKey},
     {"half of a surrogate pair",        press(0,    0xd83d,    none),                    noKey},
@@ -154,6 +115,27 @@ TEST(WindowsKeyEvents, TypedKeysGiveTheirCodePage437Character) {
 
 TEST(WindowsKeyEvents, ExtendedKeysGiveThePcCodeOfTheirScanCode) {
   expectKeys(std::begin(extendedKeys), std::end(extendedKeys));
+}
+
+// A shared row as Windows reports it: no character, the modifiers by side
+// (Shift without one), the grey keys marked enhanced.
+ConsoleKeyEvent eventOf(const testing::ScanCodeRow& row) {
+  namespace held = testing::held;
+  std::uint32_t state = row.grey ? enhancedKey : none;
+  if ((row.held & (held::leftShift | held::rightShift)) != 0) state |= shift;
+  if ((row.held & held::leftCtrl) != 0) state |= leftCtrl;
+  if ((row.held & held::rightCtrl) != 0) state |= rightCtrl;
+  if ((row.held & held::leftAlt) != 0) state |= leftAlt;
+  if ((row.held & held::rightAlt) != 0) state |= rightAlt;
+  if (row.numLock) state |= numLock;
+  return press(static_cast<std::uint16_t>(row.scanCode), 0, state);
+}
+
+TEST(WindowsKeyEvents, KeysOfTheSharedScanCodeRowsGiveTheirPcCode) {
+  for (const testing::ScanCodeRow& row : testing::scanCodeRows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(pcKeyOf(eventOf(row)), row.key);
+  }
 }
 
 TEST(WindowsKeyEvents, ReleasesModifiersAndUndeliveredCodesGiveNothing) {

@@ -12,6 +12,10 @@
 
 namespace console {
 
+namespace linux_console {
+class ConsoleKeyboard;
+}
+
 using Clock = std::chrono::steady_clock;
 
 struct TerminalInput {
@@ -52,6 +56,11 @@ class Terminal {
   virtual Clock::time_point now() = 0;
   // termios VERASE: the byte the Backspace key sends.
   virtual unsigned char eraseCharacter() = 0;
+  // Where keys come from: the Linux console's keyboard as the PC's own
+  // scan codes from now on, where this terminal is such a console and lets
+  // the program have it, given back with the terminal; nothing, with
+  // nothing changed, elsewhere.
+  virtual linux_console::ConsoleKeyboard* takeScanCodes() { return nullptr; }
 };
 
 }  // namespace console

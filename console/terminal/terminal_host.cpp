@@ -1,5 +1,6 @@
 #include "console/terminal/terminal_host.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include "console/terminal/console_palette.hpp"
@@ -19,6 +20,15 @@ void TerminalHost::enter() {
   display_.setCapabilities(outputCapabilitiesOf(capabilities_));
   consoleColours_.reset();
   readSinceShown_ = false;
+  // Its answers come the keyboard's way: only now is the probe out of it.
+  if (capabilities_.consolePalette) takeScanCodes();
+}
+
+void TerminalHost::takeScanCodes() {
+  rawKeys_.reset();
+  linux_console::ConsoleKeyboard* keyboard = terminal_.takeScanCodes();
+  if (keyboard == nullptr) return;
+  if (const auto state = keyboard->state()) rawKeys_.emplace(*keyboard, *state);
 }
 
 // Asks, and waits for the answer at most probeTimeout; what has come by
@@ -110,6 +120,9 @@ std::string TerminalHost::takeKey() {
     input_.expectReplies(!probeReader_.answered());
     if (!key.empty()) return key;
   }
+  if (rawKeys_) {
+    if (std::string key = rawKeys_->takeKey(); !key.empty()) return key;
+  }
   keysSinceLook_ = 0;
   return {};
 }
@@ -119,16 +132,31 @@ void TerminalHost::waitForInput() {
   // An unfinished sequence waits only until the terminal has been quiet
   // long enough to tell a lone ESC, or a cut sequence, from the rest of
   // it still on its way.
-  take(terminal_.poll(input_.settlesIn(terminal_.now())));
+  std::optional<Clock::duration> timeout = input_.settlesIn(terminal_.now());
+  if (rawKeys_ && rawKeys_->away()) {
+    using linux_console::RawKeys;
+    timeout = std::min<Clock::duration>(timeout.value_or(RawKeys::awayCheck),
+                                        RawKeys::awayCheck);
+  }
+  TerminalInput input = terminal_.poll(timeout);
+  // Shown again after a switch: the console may have been written to.
+  if (rawKeys_ && rawKeys_->cameBack()) input.needsRepaint = true;
+  take(input);
 }
 
 void TerminalHost::take(const TerminalInput& input) {
   readSinceShown_ = true;
-  input_.add(input.bytes, terminal_.now());
   if (input.needsRepaint) {
     display_.invalidate(terminal_.size());
     // Given back meanwhile, the console has its own colours again.
     consoleColours_.reset();
+    // And its keyboard may have been elsewhere.
+    if (rawKeys_ && !rawKeys_->resync()) rawKeys_.reset();
+  }
+  if (rawKeys_) {
+    rawKeys_->take(input.bytes);
+  } else {
+    input_.add(input.bytes, terminal_.now());
   }
 }
 

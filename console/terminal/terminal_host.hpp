@@ -10,6 +10,7 @@
 #include "console/key_queue.hpp"
 #include "console/terminal/capabilities.hpp"
 #include "console/terminal/input_queue.hpp"
+#include "console/terminal/linux_console/raw_keys.hpp"
 #include "console/terminal/probe.hpp"
 #include "console/terminal/terminal.hpp"
 #include "console/terminal/terminal_display.hpp"
@@ -35,6 +36,7 @@ class TerminalHost final : public Host {
   Clock::time_point askTerminal();
   std::string consolePaletteFor(const Screen& screen);
   void take(const TerminalInput& input);
+  void takeScanCodes();
 
   Terminal& terminal_;
   bool entered_ = false;
@@ -45,6 +47,9 @@ class TerminalHost final : public Host {
   InputQueue input_;
   ProbeReader probeReader_;
   KeyQueue typedDuringProbe_;
+  // Where keys come from: the bytes the terminal sends, or, once the Linux
+  // console's keyboard is taken raw, its scan codes.
+  std::optional<linux_console::RawKeys> rawKeys_;
   bool readSinceShown_ = false;
   int keysSinceLook_ = 0;
 };

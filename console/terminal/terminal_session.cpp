@@ -160,6 +160,7 @@ void TerminalSession::leave() {
   if (!entered_) return;
   entered_ = false;
   restoreTerminal();
+  keyboard_.reset();
   signals::uninstall();
 }
 
@@ -229,6 +230,14 @@ unsigned char TerminalSession::eraseCharacter() {
   return saved_.c_cc[VERASE];
 }
 
+linux_console::ConsoleKeyboard* TerminalSession::takeScanCodes() {
+  if (entered_ && !keyboard_) {
+    keyboard_ = linux_console::KeyboardGuard::take(inputFd_, outputFd_, saved_,
+                                                   restoreBytes_);
+  }
+  return keyboard_.get();
+}
+
 // False when the write failed; a blocked write waits for the terminal.
 bool TerminalSession::writeAll(std::string_view bytes) {
   while (!bytes.empty()) {
@@ -277,6 +286,8 @@ void TerminalSession::reenterModes(std::string_view sequence) {
 }
 
 void TerminalSession::restoreTerminal() {
+  // The keyboard first: a console left raw types nothing anyone can read.
+  if (keyboard_) keyboard_->giveBack();
   const signals::Held held = signals::held();
   if (held == signals::Held::nothing) return;
   if (signals::terminateSignal() != 0) {
@@ -337,6 +348,7 @@ void TerminalSession::resume() {
     tcgetattr(inputFd_, &saved_);
     reenterModes(enterSequence);
     if (!startModes_.empty()) write(startModes_);
+    if (keyboard_) keyboard_->takeAgain(saved_, restoreBytes_);
   } else {
     reenterModes(reassertSequence);
   }

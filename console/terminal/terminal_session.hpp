@@ -4,10 +4,12 @@
 // exactly as it was on every way out, signals and crashes included.
 // The only code of the console that talks to the operating system.
 
+#include <memory>
 #include <string>
 
 #include <termios.h>
 
+#include "console/terminal/linux_console/keyboard_guard.hpp"
 #include "console/terminal/terminal.hpp"
 
 namespace console {
@@ -30,6 +32,7 @@ class TerminalSession final : public Terminal {
   void deferStops(bool defer) override;
   Clock::time_point now() override;
   unsigned char eraseCharacter() override;
+  linux_console::ConsoleKeyboard* takeScanCodes() override;
 
  private:
   bool writeAll(std::string_view bytes);
@@ -50,6 +53,8 @@ class TerminalSession final : public Terminal {
   TerminalSize lastSize_;
   std::string startModes_;    // added after the probe's answer
   std::string restoreBytes_;  // every way out, the added modes' end in it
+  // The Linux console's keyboard, while it is taken raw.
+  std::unique_ptr<linux_console::KeyboardGuard> keyboard_;
 };
 
 }  // namespace console

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "console/errors.hpp"
+#include "console/terminal/linux_console/keyboard_restore.hpp"
 
 namespace console::signals {
 
@@ -289,6 +290,8 @@ void giveBackAtOnce() {
   const sigset_t mask = handledSignals();
   sigset_t previousMask;
   sigprocmask(SIG_BLOCK, &mask, &previousMask);
+  // The keyboard first, as on every way out.
+  linux_console::giveBackKeyboardAtOnce();
   const Held what = state.held;
   std::atomic_signal_fence(std::memory_order_acquire);
   if (what != Held::nothing) {

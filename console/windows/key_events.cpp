@@ -18,45 +18,6 @@ using namespace keys;
 
 constexpr std::uint16_t altScanCode = 56;
 
-// Keys a PC names by their position. The keypad shares its scan codes with
-// the grey cursor block; with NumLock on it types digits instead, and then
-// the character counts, not the name.
-struct ScanKey {
-  std::uint16_t scanCode;
-  Key key;
-  bool typesOnKeypad;
-};
-constexpr ScanKey scanKeys[] = {
-    {1,  Key::escape,      false},
-    {14, Key::backspace,   false},
-    {15, Key::tab,         false},
-    {28, Key::enter,       false},
-    {59, Key::f1,          false},
-    {60, Key::f2,          false},
-    {61, Key::f3,          false},
-    {62, Key::f4,          false},
-    {63, Key::f5,          false},
-    {64, Key::f6,          false},
-    {65, Key::f7,          false},
-    {66, Key::f8,          false},
-    {67, Key::f9,          false},
-    {68, Key::f10,         false},
-    {87, Key::f11,         false},
-    {88, Key::f12,         false},
-    {55, Key::printScreen, true }, // keypad *
-    {71, Key::home,        true },
-    {72, Key::up,          true },
-    {73, Key::pageUp,      true },
-    {75, Key::left,        true },
-    {76, Key::begin,       true },
-    {77, Key::right,       true },
-    {79, Key::end,         true },
-    {80, Key::down,        true },
-    {81, Key::pageDown,    true },
-    {82, Key::insert,      true },
-    {83, Key::del,         true },
-};
-
 // Ctrl with the keys of 2, 6 and - gives a control code on a PC where
 // Windows types nothing.
 constexpr std::pair<std::uint16_t, PcCode> controlKeys[] = {
@@ -64,17 +25,6 @@ constexpr std::pair<std::uint16_t, PcCode> controlKeys[] = {
     {7,  30    },
     {12, 31    },
 };
-
-// Alt with a letter gives that key's scan code, with the top row's 1-9, 0,
-// - and = the codes 120-131; the space bar stays a space.
-constexpr std::uint16_t letterRows[][2] = {
-    {16, 25},
-    {30, 38},
-    {44, 50},
-};
-constexpr std::uint16_t topRowFirst = 2;
-constexpr std::uint16_t topRowLast = 13;
-constexpr std::uint16_t spaceBar = 57;
 
 unsigned modifiersOf(std::uint32_t state) {
   unsigned modifiers = 0;
@@ -88,22 +38,18 @@ unsigned modifiersOf(std::uint32_t state) {
   return modifiers;
 }
 
+// The keypad types digits when Windows says it typed one.
 Key namedKeyAt(const ConsoleKeyEvent& event) {
-  for (const ScanKey& k : scanKeys) {
-    if (k.scanCode != event.scanCode) continue;
-    return k.typesOnKeypad && event.character != 0 ? Key::none : k.key;
-  }
-  return Key::none;
+  const ScanKey* k = scanKeyAt(event.scanCode);
+  if (k == nullptr || (k->onKeypad && event.character != 0)) return Key::none;
+  return k->key;
 }
 
+// Alt with a key gives the PC's code for that key on a US keyboard,
+// whatever the user's layout types there.
 PcCode altCode(std::uint16_t scanCode) {
-  if (scanCode >= topRowFirst && scanCode <= topRowLast) {
-    return ext(scanCode - topRowFirst + 120);
-  }
-  for (const auto& row : letterRows) {
-    if (scanCode >= row[0] && scanCode <= row[1]) return ext(scanCode);
-  }
-  return scanCode == spaceBar ? PcCode{' '} : noCode;
+  const char character = usCharacterAt(scanCode);
+  return character == 0 ? noCode : characterKeyCode(character, alt);
 }
 
 PcCode controlCode(std::uint16_t scanCode) {

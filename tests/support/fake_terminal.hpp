@@ -89,6 +89,10 @@ class FakeTerminal : public Terminal {
   void deferStops(bool defer) override { stopsDeferred = defer; }
   Clock::time_point now() override { return clock; }
   unsigned char eraseCharacter() override { return erase; }
+  linux_console::ConsoleKeyboard* takeScanCodes() override {
+    ++scanCodesAsked;
+    return keyboard;
+  }
 
   // What the terminal answers to the probe: by default, a terminal with
   // synchronized output and 24-bit colour; nothing at all when empty.
@@ -98,6 +102,10 @@ class FakeTerminal : public Terminal {
   TerminalSize terminalSize{80, 25};
   unsigned char erase = 0x7F;
   std::deque<Arrival> script;
+
+  // The Linux console's keyboard, where it lets the program have it.
+  linux_console::ConsoleKeyboard* keyboard = nullptr;
+  int scanCodesAsked = 0;
 
   std::string startModes;
   std::string exitModes;

@@ -1,0 +1,168 @@
+#include "console/terminal/linux_console/keyboard_guard.hpp"
+
+#include <utility>
+
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "console/terminal/linux_console/console_switch.hpp"
+#include "console/terminal/linux_console/keyboard_restore.hpp"
+
+#if defined(__linux__)
+#include <linux/kd.h>
+#include <linux/keyboard.h>
+#include <linux/tiocl.h>
+#endif
+
+namespace console::linux_console {
+
+namespace {
+
+#if defined(__linux__)
+
+// KDGKBLED: the lock flags in the low bits, their defaults above.
+constexpr int lockBits = 0x07;
+constexpr int defaultLockBits = 0x70;
+
+bool sameTerminal(int a, int b) {
+  struct stat first {};
+  struct stat second {};
+  return fstat(a, &first) == 0 && fstat(b, &second) == 0 &&
+         first.st_rdev == second.st_rdev;
+}
+
+bool isControllingTerminal(int fd) {
+  pid_t session = 0;
+  return ioctl(fd, TIOCGSID, &session) == 0 && session == getsid(0);
+}
+
+// The kernel's shift state, by kind: its bits are KG_SHIFT, KG_CTRL and
+// so on, each side apart where the keymap tells them apart.
+unsigned modifiersOf(unsigned shiftState) {
+  const auto any = [shiftState](std::initializer_list<int> bits) {
+    for (int bit : bits) {
+      if ((shiftState & (1u << bit)) != 0) return true;
+    }
+    return false;
+  };
+  unsigned modifiers = 0;
+  if (any({KG_SHIFT, KG_SHIFTL, KG_SHIFTR})) modifiers |= keys::shift;
+  if (any({KG_CTRL, KG_CTRLL, KG_CTRLR})) modifiers |= keys::ctrl;
+  if (any({KG_ALT, KG_ALTGR})) modifiers |= keys::alt;
+  return modifiers;
+}
+
+#endif
+
+}  // namespace
+
+std::unique_ptr<KeyboardGuard> KeyboardGuard::take(
+    int inputFd, int outputFd, const termios& found,
+    std::string_view restoreBytes) {
+#if defined(__linux__)
+  const int console = virtualConsoleOf(inputFd);
+  if (console == 0 || !sameTerminal(inputFd, outputFd) ||
+      !isControllingTerminal(inputFd)) {
+    return nullptr;
+  }
+  std::optional<Guardian> guardian = Guardian::start(outputFd);
+  if (!guardian) return nullptr;
+  std::unique_ptr<KeyboardGuard> guard(
+      new KeyboardGuard(inputFd, console, std::move(*guardian)));
+  if (!guard->takeRaw(found, restoreBytes)) return nullptr;
+  return guard;
+#else
+  (void)inputFd;
+  (void)outputFd;
+  (void)found;
+  (void)restoreBytes;
+  return nullptr;
+#endif
+}
+
+KeyboardGuard::KeyboardGuard(int fd, int console, Guardian guardian)
+    : fd_(fd), console_(console), guardian_(std::move(guardian)) {}
+
+KeyboardGuard::~KeyboardGuard() {
+  giveBack();
+}
+
+void KeyboardGuard::giveBack() {
+  raw_ = false;
+  giveBackKeyboardAtOnce();
+}
+
+bool KeyboardGuard::takeAgain(const termios& found,
+                              std::string_view restoreBytes) {
+  return raw_ || takeRaw(found, restoreBytes);
+}
+
+// The guardian and the handlers know what to give back before the mode is
+// set, so that no moment is left unguarded.
+bool KeyboardGuard::takeRaw(const termios& found,
+                            std::string_view restoreBytes) {
+#if defined(__linux__)
+  int mode = -1;
+  unsigned char flags = 0;
+  termios raw{};
+  if (ioctl(fd_, KDGKBMODE, &mode) != 0 ||
+      (mode != K_XLATE && mode != K_UNICODE) ||
+      ioctl(fd_, KDGKBLED, &flags) != 0 || tcgetattr(fd_, &raw) != 0) {
+    return false;
+  }
+  guardian_.taken({mode, flags, found, raw, restoreBytes});
+  holdKeyboard(fd_, mode, flags, guardian_.fd());
+  if (ioctl(fd_, KDSKBMODE, K_RAW) != 0) {
+    giveBackKeyboardAtOnce();
+    return false;
+  }
+  // What was typed before is no scan code.
+  tcflush(fd_, TCIFLUSH);
+  lockFlags_ = flags;
+  raw_ = true;
+  return true;
+#else
+  (void)found;
+  (void)restoreBytes;
+  return false;
+#endif
+}
+
+std::optional<KeyboardState> KeyboardGuard::state() {
+  if (!raw_) return std::nullopt;
+  KeyboardState state;
+#if defined(__linux__)
+  unsigned char flags = 0;
+  if (ioctl(fd_, KDGKBLED, &flags) == 0) {
+    state.locks = static_cast<unsigned>(flags & lockBits);
+  }
+  char shiftState = TIOCL_GETSHIFTSTATE;
+  if (ioctl(fd_, TIOCLINUX, &shiftState) == 0) {
+    state.modifiers = modifiersOf(static_cast<unsigned char>(shiftState));
+  }
+#endif
+  return state;
+}
+
+void KeyboardGuard::showLocks(unsigned locks) {
+#if defined(__linux__)
+  // Raw, the kernel keeps its lock flags as they were; set, the LEDs
+  // follow them, and the flags are given back with the mode.
+  const unsigned flags =
+      static_cast<unsigned>(lockFlags_ & defaultLockBits) | (locks & lockBits);
+  ioctl(fd_, KDSKBLED, static_cast<unsigned long>(flags));
+#else
+  (void)locks;
+#endif
+}
+
+bool KeyboardGuard::switchTo(int console) {
+  return console != console_ && switchConsole(fd_, console);
+}
+
+bool KeyboardGuard::shown() {
+  return shownConsole(fd_) == console_;
+}
+
+}  // namespace console::linux_console

@@ -1,0 +1,34 @@
+#include "console/terminal/linux_console/raw_keys.hpp"
+
+namespace console::linux_console {
+
+RawKeys::RawKeys(ConsoleKeyboard& keyboard, KeyboardState state)
+    : keyboard_(keyboard), decoder_(state) {}
+
+void RawKeys::take(std::string_view bytes) {
+  for (const char byte : bytes) {
+    const ScanCodeResult result =
+        decoder_.take(static_cast<std::uint8_t>(byte));
+    if (result.code != keys::noCode) keys_.push(keys::pcText(result.code));
+    if (result.locksChanged) keyboard_.showLocks(decoder_.locks());
+    // What follows in these bytes was typed here before the switch.
+    if (result.console != 0 && keyboard_.switchTo(result.console)) {
+      away_ = true;
+    }
+  }
+}
+
+bool RawKeys::resync() {
+  const std::optional<KeyboardState> state = keyboard_.state();
+  if (!state) return false;
+  decoder_.resync(*state);
+  return true;
+}
+
+bool RawKeys::cameBack() {
+  if (!away_ || !keyboard_.shown()) return false;
+  away_ = false;
+  return true;
+}
+
+}  // namespace console::linux_console

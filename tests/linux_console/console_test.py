@@ -1,0 +1,595 @@
+#!/usr/bin/env python3
+"""The viewer on the real Linux console, end to end.
+
+Debian's kernel boots in QEMU (TCG: no KVM needed) with an initramfs of
+busybox and the viewer: busybox init runs a login shell on tty1, where the
+viewer is started as a user's job, one on tty2 to switch to, and a control
+shell on the serial port, which sends signals and reads the console's
+keyboard mode. Keys are real PC scan codes into the emulated keyboard
+(QMP send-key, and input-send-event for held keys); the screen is read
+from the VGA text buffer at the CRTC's start address, the palette from the
+VGA DAC. One boot serves every case; QEMU dies with this script, however
+it ends.
+"""
+
+import argparse
+import ctypes
+import glob
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import time
+
+SUITE = "linux-console"
+COLUMNS, ROWS = 80, 25
+TEXT_BUFFER = 0xB8000
+PR_SET_PDEATHSIG = 1
+
+failures = 0
+passes = 0
+
+
+def fail(message):
+    global failures
+    failures += 1
+    print(f"FAIL: {message}", flush=True)
+
+
+def passed(message):
+    global passes
+    passes += 1
+    print(f"ok: {message}", flush=True)
+
+
+def check(condition, message, detail=""):
+    if condition:
+        passed(message)
+    else:
+        fail(f"{message}{': ' + detail if detail else ''}")
+    return condition
+
+
+# --- What the guest is made of ------------------------------------------
+
+INIT = """#!/bin/busybox sh
+/bin/busybox --install -s /bin
+export PATH=/bin
+mount -t proc proc /proc
+mount -t sysfs sys /sys
+mount -t devtmpfs dev /dev
+exec /bin/init
+"""
+
+# A user's login shell on tty1 for the viewer's runs (taking the keyboard
+# needs no root), one on tty2 to switch to, and the control shell on the
+# serial port.
+INITTAB = """tty1::respawn:/bin/su - user
+tty2::respawn:-/bin/sh
+ttyS0::respawn:/bin/sh /control
+"""
+
+PASSWD = """root:x:0:0::/root:/bin/sh
+user:x:1000:1000::/home/user:/bin/sh
+"""
+GROUP = """root:x:0:
+user:x:1000:
+"""
+
+PROFILE = """export PATH=/bin
+PS1='$ '
+alias v=zelvorand
+"""
+
+# Runs each line it is sent; the test marks the end of each answer.
+CONTROL = """stty -echo -onlcr
+named() { for p in /proc/[0-9]*; do
+  [ "$(cat $p/comm 2>/dev/null)" = "$1" ] && echo ${p#/proc/}; done; }
+vpid() { named zelvorand; }
+guards() { named zelvorand-guard; }
+while IFS= read -r line; do
+  eval "$line"
+done
+"""
+
+
+def cpio(entries):
+    """A newc archive of (name, mode, data) entries."""
+    out = bytearray()
+    for number, (name, mode, data) in enumerate(entries + [("TRAILER!!!", 0, b"")], 1):
+        encoded = name.encode() + b"\0"
+        fields = [number, mode, 0, 0, 1, 0, len(data), 0, 0, 0, 0, len(encoded), 0]
+        out += b"070701" + b"".join(b"%08X" % f for f in fields) + encoded
+        out += b"\0" * (-len(out) % 4)
+        out += data
+        out += b"\0" * (-len(out) % 4)
+    return bytes(out)
+
+
+def libraries(program):
+    """What the loader needs for the program: (path in the guest, real path)."""
+    listed = subprocess.run(["ldd", program], capture_output=True, text=True).stdout
+    found = []
+    for line in listed.splitlines():
+        parts = line.split()
+        if "=>" in parts and len(parts) >= 3 and parts[2].startswith("/"):
+            found.append(parts[2])
+        elif parts and parts[0].startswith("/"):
+            found.append(parts[0])
+    return found
+
+
+def initramfs(viewer, state, busybox, path):
+    directories = ["bin", "dev", "proc", "sys", "etc", "tmp", "root", "home",
+                   "lib", "lib64", "lib/x86_64-linux-gnu", "usr", "usr/lib"]
+    entries = [(d, 0o040755, b"") for d in directories]
+    entries.append(("home/user", 0o040777, b""))
+
+    def add_file(name, real, mode=0o100755):
+        with open(real, "rb") as f:
+            entries.append((name, mode, f.read()))
+
+    add_file("bin/busybox", busybox)
+    add_file("bin/zelvorand", viewer)
+    add_file("bin/console_state", state)
+    seen = set()
+    for program in (viewer, state):
+        for library in libraries(program):
+            name = library.lstrip("/")
+            if name not in seen:
+                seen.add(name)
+                add_file(name, os.path.realpath(library))
+    for name, text in (("init", INIT), ("etc/inittab", INITTAB),
+                       ("etc/passwd", PASSWD), ("etc/group", GROUP),
+                       ("etc/profile", PROFILE), ("control", CONTROL)):
+        entries.append((name, 0o100755, text.encode()))
+    with open(path, "wb") as f:
+        f.write(cpio(entries))
+
+
+# --- The machine --------------------------------------------------------
+
+def die_with_parent():
+    # QEMU ends when this script does, SIGKILL and CTest's timeout included.
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+class Machine:
+    def __init__(self, kernel, initrd, work):
+        self.qmp_path = os.path.join(work, "qmp")
+        self.serial_path = os.path.join(work, "serial")
+        self.dump = os.path.join(work, "screen")
+        self.process = subprocess.Popen(
+            ["qemu-system-x86_64", "-accel", "tcg", "-m", "512", "-smp", "1",
+             "-kernel", kernel, "-initrd", initrd,
+             "-append", "console=tty1 quiet loglevel=1 consoleblank=0",
+             "-vga", "std", "-display", "none", "-no-reboot",
+             "-qmp", f"unix:{self.qmp_path},server=on,wait=off",
+             "-chardev", f"socket,id=control,path={self.serial_path},server=on,wait=off",
+             "-serial", "chardev:control", "-monitor", "none"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(work, "qemu.log"), "w"),
+            preexec_fn=die_with_parent)
+        self.qmp = self._connect(self.qmp_path)
+        self.qmp_buffer = b""
+        self._read_qmp()  # the greeting
+        self.command("qmp_capabilities")
+        self.serial = self._connect(self.serial_path)
+        self.serial_buffer = b""
+        self.answers = 0
+
+    def _connect(self, path):
+        deadline = time.monotonic() + 20
+        while True:
+            if self.process.poll() is not None:
+                raise RuntimeError("qemu ended at start (see qemu.log)")
+            try:
+                s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                s.connect(path)
+                return s
+            except OSError:
+                s.close()
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.05)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+
+    def _read_qmp(self):
+        self.qmp.settimeout(30)
+        while b"\n" not in self.qmp_buffer:
+            chunk = self.qmp.recv(65536)
+            if not chunk:
+                raise RuntimeError("qemu closed its QMP socket")
+            self.qmp_buffer += chunk
+        line, self.qmp_buffer = self.qmp_buffer.split(b"\n", 1)
+        return json.loads(line)
+
+    def command(self, name, **arguments):
+        message = {"execute": name}
+        if arguments:
+            message["arguments"] = arguments
+        self.qmp.sendall(json.dumps(message).encode() + b"\n")
+        while True:
+            reply = self._read_qmp()
+            if "event" in reply:
+                continue
+            if "error" in reply:
+                raise RuntimeError(f"{name}: {reply['error']}")
+            return reply.get("return")
+
+    def hmp(self, line):
+        return self.command("human-monitor-command", **{"command-line": line})
+
+    def port(self, number):
+        return int(self.hmp(f"i /b {number:#x}").split("=")[-1], 16)
+
+    # The console scrolls by moving the start address: read from there.
+    def screen(self):
+        self.command("stop")
+        try:
+            index = self.port(0x3D4)
+            self.hmp("o /b 0x3d4 0x0c")
+            high = self.port(0x3D5)
+            self.hmp("o /b 0x3d4 0x0d")
+            low = self.port(0x3D5)
+            self.hmp(f"o /b 0x3d4 {index:#x}")
+            start = TEXT_BUFFER + 2 * ((high << 8) | low)
+            self.command("pmemsave", val=start, size=COLUMNS * ROWS * 2,
+                         filename=self.dump)
+        finally:
+            self.command("cont")
+        with open(self.dump, "rb") as f:
+            cells = f.read()
+        text = bytes(cells[0::2]).decode("cp437")
+        return [text[r * COLUMNS:(r + 1) * COLUMNS].rstrip() for r in range(ROWS)]
+
+    def palette(self):
+        self.command("stop")
+        try:
+            self.hmp("o /b 0x3c7 0")
+            return [self.port(0x3C9) for _ in range(64 * 3)]
+        finally:
+            self.command("cont")
+
+    def keys(self, *names, hold=40):
+        """One press of each combination, as `ctrl-alt-f2`."""
+        for name in names:
+            self.command("send-key", keys=[{"type": "qcode", "data": k}
+                                           for k in name.split("-")],
+                         **{"hold-time": hold})
+
+    def key_event(self, name, down):
+        self.command("input-send-event", events=[
+            {"type": "key", "data": {"down": down,
+                                     "key": {"type": "qcode", "data": name}}}])
+
+    def type(self, text):
+        names = {" ": "spc", "\n": "ret", "-": "minus", "/": "slash", ".": "dot"}
+        self.keys(*[names.get(c, c) for c in text])
+
+    def control(self, line, timeout=20):
+        """Runs a line in the control shell: (status, output)."""
+        self.answers += 1
+        marker = f"@@{self.answers}:".encode()
+        # Split by quotes, the marker is not in the command's own echo.
+        sent = f'{line}\necho "@@""{self.answers}:$?@@"'
+        self.serial.sendall(sent.encode() + b"\n")
+        deadline = time.monotonic() + timeout
+        while True:
+            at = self.serial_buffer.find(marker)
+            end = self.serial_buffer.find(b"@@", at + len(marker)) if at >= 0 else -1
+            if end >= 0:
+                output = self.serial_buffer[:at].decode(errors="replace")
+                status = self.serial_buffer[at + len(marker):end].decode()
+                self.serial_buffer = self.serial_buffer[end + 2:]
+                # What the serial line echoed of the command is no answer.
+                answer = [l for l in output.replace("\r", "").split("\n")
+                          if l and l not in sent.split("\n")]
+                return status, "\n".join(answer)
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                raise RuntimeError(f"the control shell did not answer {line!r}")
+            self.serial.settimeout(remaining)
+            try:
+                chunk = self.serial.recv(4096)
+            except socket.timeout:
+                continue
+            if not chunk:
+                raise RuntimeError("the serial port closed")
+            self.serial_buffer += chunk
+
+    def await_control(self, timeout=120):
+        """Until the control shell answers (the guest has booted)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                self.control("true", timeout=2)
+                return
+            except RuntimeError:
+                if time.monotonic() > deadline or self.process.poll() is not None:
+                    raise RuntimeError("the guest did not boot (see qemu.log)")
+                self.serial_buffer = b""
+
+
+# --- Cases ----------------------------------------------------------------
+
+def wait_screen(machine, predicate, timeout=30):
+    deadline = time.monotonic() + timeout
+    while True:
+        rows = machine.screen()
+        if predicate(rows):
+            return rows
+        if time.monotonic() > deadline:
+            return None
+        time.sleep(0.2)
+
+
+def indicator(rows):
+    """The line range the viewer shows, as 'Lines  1 - 18', or None."""
+    for row in rows:
+        at = row.find("Lines ")
+        if at >= 0 and row.lstrip().startswith("<Quit>"):
+            return " ".join(row[at:].split())
+    return None
+
+
+def lines(first):
+    return f"Lines {first} - {first + 17}"
+
+
+class Suite:
+    def __init__(self, machine):
+        self.m = machine
+        self.runs = 0
+
+    def state(self, device="/dev/tty1"):
+        status, output = self.m.control(f"console_state {device}")
+        return output.strip() if status == "0" else f"error: {output.strip()}"
+
+    def mode(self, device="/dev/tty1"):
+        return self.state(device).split()[0]
+
+    def guards(self):
+        return self.m.control("guards")[1].split()
+
+    def at_prompt(self, timeout=30):
+        def prompting(rows):
+            shown = [r for r in rows if r]
+            return bool(shown) and shown[-1] == "$"
+        return wait_screen(self.m, prompting, timeout)
+
+    def baseline(self):
+        if not self.at_prompt():
+            raise RuntimeError("no shell prompt on tty1")
+        self.found = self.state()
+        self.kernel_palette = self.m.palette()
+        passed(f"the console as found: {self.found}")
+
+    def start(self, what):
+        self.m.type("v\n")
+        rows = wait_screen(self.m, lambda r: indicator(r) == lines(1), 60)
+        started = check(rows is not None, f"{what}: the viewer shows lines 1 to 18")
+        if started:
+            check(self.mode() == "mode=raw", f"{what}: the keyboard is raw")
+            check(len(self.guards()) == 1, f"{what}: one guardian watches")
+        return started
+
+    def expect_lines(self, first, what, timeout=15):
+        rows = wait_screen(self.m, lambda r: indicator(r) == lines(first), timeout)
+        return check(rows is not None, f"{what}: {lines(first)}",
+                     f"shows {indicator(self.m.screen())}")
+
+    def expect_given_back(self, what):
+        rows = self.at_prompt()
+        check(rows is not None and indicator(rows) is None,
+              f"{what}: the viewer has gone and the shell prompts")
+        deadline = time.monotonic() + 1
+        while self.guards() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        check(not self.guards(), f"{what}: no guardian remains")
+        now = self.state()
+        check(now == self.found, f"{what}: keyboard mode, lock flags and settings as found",
+              f"{now}, found {self.found}")
+        check(self.m.palette() == self.kernel_palette, f"{what}: the kernel's palette")
+        self.runs += 1
+        word = "typed" + "abcdefghij"[self.runs % 10]
+        self.m.type(f"echo {word}\n")
+        check(wait_screen(self.m, lambda r: word in r, 15) is not None,
+              f"{what}: the console types normally again")
+
+    def bindings(self):
+        if not self.start("bindings"):
+            return
+        m = self.m
+        steps = [
+            ("down", 2), ("p", 3), ("alt-f9", 4), ("up", 3), ("alt-f1", 2),
+            ("d", 19), ("f10", 36), ("ctrl-f7", 53), ("u", 36),
+            ("shift-f2", 19), ("ctrl-end", 2), ("e", 120), ("down", 120),
+            ("h", 1), ("ctrl-f8", 120), ("shift-h", 1), ("shift-d", 18),
+        ]
+        for key, first in steps:
+            m.keys(key)
+            self.expect_lines(first, key)
+        # Keys that must leave the view as it is, then one that moves it:
+        # all were read, in order.
+        m.keys("alt-q", "home", "end", "pgup", "f12", "ctrl-c", "shift-f12",
+               "ctrl-alt-delete", "kp_5", "down")
+        self.expect_lines(19, "Alt+q, Home, End, PgUp, F12, Ctrl+C and others do nothing")
+        # The keypad: cursor keys with Num Lock off, digits with it on, and
+        # its LED kept to what the viewer tracks.
+        locks = self.state().split()[1]
+        m.keys("kp_2")
+        self.expect_lines(20, "keypad 2 with Num Lock off is Down")
+        m.keys("num_lock", "kp_2", "kp_8")
+        time.sleep(0.5)
+        self.expect_lines(20, "keypad digits with Num Lock on type digits")
+        check(self.state().split()[1] != locks, "Num Lock's flag follows the key",
+              self.state())
+        m.keys("num_lock", "kp_8")
+        self.expect_lines(19, "keypad 8 with Num Lock off again is Up")
+        self.held_keys()
+        self.switch_consoles()
+        m.keys("q")
+        self.expect_given_back("q")
+
+    def held_keys(self):
+        m = self.m
+        # Down held: three makes, as the keyboard repeats it, then its break.
+        for _ in range(3):
+            m.key_event("down", True)
+            time.sleep(0.3)
+        m.key_event("down", False)
+        self.expect_lines(22, "Down held for three repeats moves three lines")
+        # Ctrl held over two keys; then Alt and Shift held together.
+        m.key_event("ctrl", True)
+        m.keys("end")
+        self.expect_lines(5, "Ctrl held, End: 17 up")
+        m.keys("f7")
+        self.expect_lines(22, "Ctrl still held, F7: 17 down")
+        m.key_event("ctrl", False)
+        m.keys("end")
+        time.sleep(0.5)
+        self.expect_lines(22, "Ctrl released: End does nothing")
+        m.key_event("alt", True)
+        m.key_event("shift", True)
+        m.keys("f9")
+        self.expect_lines(23, "Alt and Shift held, F9: Alt wins, down one")
+        m.key_event("shift", False)
+        m.key_event("alt", False)
+        m.keys("f9")
+        time.sleep(0.5)
+        self.expect_lines(23, "released: F9 does nothing")
+
+    def switch_consoles(self):
+        m = self.m
+        m.keys("ctrl-alt-f2")
+        rows = wait_screen(m, lambda r: indicator(r) is None, 15)
+        check(rows is not None, "Ctrl+Alt+F2 shows console 2")
+        m.type("echo there\n")
+        check(wait_screen(m, lambda r: "there" in r, 15) is not None,
+              "console 2 types as the kernel's")
+        m.keys("ctrl-alt-f1")
+        self.expect_lines(23, "Ctrl+Alt+F1 comes back to the viewer, drawn whole")
+        m.keys("up")
+        self.expect_lines(22, "back, a key acts at once")
+
+    def quit_with(self, key):
+        if self.start(key):
+            m = self.m
+            m.keys("down")
+            self.expect_lines(2, f"{key}: the viewer runs")
+            m.keys(key)
+            self.expect_given_back(key)
+
+    def signalled(self, name):
+        if not self.start(f"SIG{name}"):
+            return
+        self.m.control(f"kill -{name} $(vpid)")
+        self.expect_given_back(f"SIG{name}")
+
+    def stopped_and_continued(self):
+        what = "SIGTSTP and SIGCONT"
+        if not self.start(what):
+            return
+        m = self.m
+        m.keys("d")
+        self.expect_lines(18, f"{what}: the viewer runs")
+        m.control("kill -TSTP $(vpid)")
+        check(wait_screen(m, lambda r: any("Stopped" in row for row in r), 15)
+              is not None, f"{what}: the shell says the job stopped")
+        check(self.mode() == self.found.split()[0],
+              f"{what}: the console's own keyboard mode while stopped", self.state())
+        m.type("fg\n")
+        self.expect_lines(18, f"{what}: continued, the screen drawn again")
+        check(self.mode() == "mode=raw", f"{what}: the keyboard raw again")
+        m.keys("down")
+        self.expect_lines(19, f"{what}: keys act again")
+        m.keys("q")
+        self.expect_given_back(what)
+
+    def not_its_controlling_terminal(self):
+        # tty3, from the control shell: a Linux console, but not the
+        # viewer's controlling terminal. Its keys stay bytes.
+        what = "a console that is not the controlling terminal"
+        m = self.m
+        m.control("zelvorand </dev/tty3 >/dev/tty3 2>&1 &")
+        deadline = time.monotonic() + 30
+        entered = False
+        while time.monotonic() < deadline and not entered:
+            fields = self.state("/dev/tty3").split()
+            # Raw settings: neither canonical input nor echo.
+            local = int(fields[2].split(":")[-1], 16) if len(fields) == 3 else 0xA
+            entered = local & 0xA == 0
+            time.sleep(0.2)
+        running = m.control("vpid")[1].split()
+        check(entered and running, f"{what}: the viewer runs on it")
+        check(self.mode("/dev/tty3") == "mode=unicode" and not self.guards(),
+              f"{what}: its keyboard left as it is, no guardian",
+              self.state("/dev/tty3"))
+        m.control("kill -TERM $(vpid)")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--viewer", required=True)
+    parser.add_argument("--state", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--unavailable", required=True)
+    args = parser.parse_args()
+
+    def unavailable(what):
+        sys.exit(subprocess.call([args.unavailable, SUITE, what]))
+
+    if not shutil.which("qemu-system-x86_64"):
+        unavailable("qemu-system-x86_64 (qemu-system-x86) is not installed")
+    kernels = sorted(k for k in glob.glob("/boot/vmlinuz-*") if os.access(k, os.R_OK))
+    if not kernels:
+        unavailable("no readable kernel in /boot (linux-image-amd64) is installed")
+    busybox = "/bin/busybox"
+    if not os.path.exists(busybox) or "not a dynamic" not in subprocess.run(
+            ["ldd", busybox], capture_output=True, text=True).stdout + \
+            subprocess.run(["ldd", busybox], capture_output=True, text=True).stderr:
+        unavailable("a static busybox (busybox-static) is not installed")
+
+    # CTest's end of the run, or a user's Ctrl+C: QEMU is ended on the way.
+    def stop(signum, frame):
+        raise SystemExit(128 + signum)
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGHUP, stop)
+
+    shutil.rmtree(args.work, ignore_errors=True)
+    os.makedirs(args.work)
+    initrd = os.path.join(args.work, "initrd.cpio")
+    initramfs(args.viewer, args.state, busybox, initrd)
+    machine = None
+    try:
+        machine = Machine(kernels[-1], initrd, args.work)
+        machine.await_control()
+        suite = Suite(machine)
+        suite.baseline()
+        suite.bindings()
+        suite.quit_with("pgdn")
+        suite.signalled("TERM")
+        suite.signalled("HUP")
+        suite.signalled("KILL")
+        suite.stopped_and_continued()
+        suite.not_its_controlling_terminal()
+    except (RuntimeError, OSError) as error:
+        fail(f"the machine: {error}")
+    finally:
+        if machine:
+            machine.close()
+        shutil.rmtree(args.work, ignore_errors=True)
+    print(f"linux-console: {passes} passed, {failures} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
