@@ -514,7 +514,7 @@ void printSystemCalls(const std::vector<ProgramCount<KeySystemCalls>>& counts) {
   std::printf(
       "\nSystem calls a key, counted by strace -c in the pty: each case "
       "played with its presses and without them, the difference shared out "
-      "among the presses:\n\n");
+      "among the keys pressed (a jump with the one that undoes it):\n\n");
   if (counts.empty() || !counts.front().keys) {
     std::printf("(not counted: strace is missing, or a run failed)\n");
     return;
