@@ -15,11 +15,6 @@ namespace {
 using Run = PaintScratch::Run;
 using Pass = PaintScratch::Pass;
 
-// Blanks need only their background, so those beside glyphs go with the
-// glyphs of the pass painted first, and those alone with the largest pass
-// on their background, whose runs are everywhere. A background no glyph
-// has gets a pass of blanks alone.
-
 bool isBlank(const ShownCell& cell) {
   return cell.glyph == U' ';
 }

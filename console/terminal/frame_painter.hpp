@@ -27,7 +27,10 @@ struct PaintScratch {
     bool afterReturn = false;  // comes right after its row's last column
   };
   // Every changed glyph in one pair of colours, and the changed blanks
-  // that go with them.
+  // that go with them: blanks need only their background, so those beside
+  // glyphs go with the glyphs of the pass painted first, and those alone
+  // with the largest pass on their background, whose runs are everywhere.
+  // A background no glyph has gets a pass of blanks alone.
   struct Pass {
     std::optional<Rgb> foreground;  // none for blanks alone
     Rgb background;
