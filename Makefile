@@ -1,8 +1,9 @@
 # Thin wrapper around CMake's presets (CMakePresets.json, CMake 3.21 or
-# later): `make run` needs only a compiler, CMake and make; `make test` adds
-# the tests; the other targets are the gates CI runs. Each preset builds in
-# build/<preset>; the page and the Windows program, cross-built with their
-# own toolchains, in build-web and build-windows.
+# later): `make run` needs only a compiler, CMake and make; `make test`
+# installs what the tests need and runs them all; the other targets are
+# the gates CI runs. Each preset builds in build/<preset>; the page and the
+# Windows program, cross-built with their own toolchains, in build-web and
+# build-windows.
 CMAKE ?= cmake
 CTEST ?= ctest
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -16,26 +17,30 @@ DEV_DIR = build/dev
 FUZZ_DIR = build/fuzz
 WEB_DIR ?= build-web
 WINDOWS_DIR = build-windows
+# Where CTest counts the Windows suite as skipped when it cannot be built.
+WINDOWS_UNAVAILABLE_DIR = build/windows-unavailable
 
 SOURCES = $(shell git ls-files '*.cpp' '*.hpp' 2>/dev/null)
 
 # The Windows build needs Debian's MinGW-w64 (posix threads); its tests
-# need wine too. `make test` runs them where both are installed.
+# need wine too, and say so themselves where it is missing.
 WINDOWS_CXX = x86_64-w64-mingw32-g++-posix
-HAVE_WINDOWS_TESTS := $(shell command -v $(WINDOWS_CXX) > /dev/null && \
-  command -v wine > /dev/null && echo yes)
+HAVE_MINGW := $(shell command -v $(WINDOWS_CXX) 2>/dev/null)
 
-# The page, when emscripten is installed: its browser tests join the rest.
-EMCMAKE := $(shell command -v emcmake 2>/dev/null)
+# The page, built where emscripten is installed; the browser tests know
+# where to find it, and say so where it is not there.
+HAVE_EMSCRIPTEN := $(shell command -v emcmake 2>/dev/null)
 PAGE = $(CURDIR)/$(WEB_DIR)/zelvorand.html
-ifneq ($(EMCMAKE),)
-PAGE_OPTION = -DZELVORAND_PAGE=$(PAGE)
-PAGE_TARGET = web
-endif
+
+# A skipped suite's reason, repeated under CTest's summary of the build
+# folder $(1), where it cannot be missed.
+skipped_reasons = grep -h '^\*\*\* SKIPPED' \
+  $(1)/Testing/Temporary/LastTest.log 2>/dev/null | sort -u >&2 || true
 
 .PHONY: all build run install uninstall dev test unit bench package \
         check-format check-man lint test-sanitize fuzz clean web \
-        test-browser bench-web windows test-windows
+        test-browser bench-web windows test-windows prerequisites \
+        test-suites windows-suite
 
 all: build
 
@@ -57,14 +62,28 @@ uninstall:
 
 # The developers' build: tests, benchmark harness, warnings as errors.
 dev:
-	@$(CMAKE) --preset dev $(PAGE_OPTION) > /dev/null
+	@$(CMAKE) --preset dev -DZELVORAND_PAGE=$(PAGE) > /dev/null
 	$(CMAKE) --build --preset dev -j $(JOBS)
 
-test: dev $(PAGE_TARGET)
-	$(CTEST) --preset dev -j $(JOBS)
-ifeq ($(HAVE_WINDOWS_TESTS),yes)
-	$(MAKE) test-windows
-endif
+# What the tests need from Debian, installed where it is missing (as root,
+# or through sudo); where it may not be, the list and the command for it.
+prerequisites:
+	@scripts/install-prerequisites test
+
+# Every suite, after the set-up: once it has installed anything, a make of
+# its own sees the tools that came with it.
+test: prerequisites
+	@$(MAKE) --no-print-directory test-suites
+
+# The dev build's suites (unit, end-to-end in tmux and GNU screen, the
+# page in browsers), then the Windows build's under wine; both run even
+# when the first fails.
+test-suites: dev $(if $(HAVE_EMSCRIPTEN),web) $(if $(HAVE_MINGW),windows)
+	@status=0; \
+	$(CTEST) --preset dev -j $(JOBS) || status=1; \
+	$(call skipped_reasons,$(DEV_DIR)); \
+	$(MAKE) --no-print-directory windows-suite || status=1; \
+	exit $$status
 
 unit: dev
 	$(CTEST) --preset unit -j $(JOBS)
@@ -75,9 +94,22 @@ windows:
 	@$(CMAKE) --preset windows > /dev/null
 	$(CMAKE) --build --preset windows -j $(JOBS)
 
-# The unit tests and end-to-end tests of the Windows build, under wine.
-test-windows: windows
-	$(CTEST) --preset windows -j $(JOBS)
+# The unit tests and end-to-end tests of the Windows build, under wine;
+# without MinGW-w64, the suite counted as skipped (failed under CI).
+test-windows: $(if $(HAVE_MINGW),windows)
+	@$(MAKE) --no-print-directory windows-suite
+
+windows-suite:
+ifneq ($(HAVE_MINGW),)
+	@status=0; $(CTEST) --preset windows -j $(JOBS) || status=1; \
+	$(call skipped_reasons,$(WINDOWS_DIR)); exit $$status
+else
+	@$(CMAKE) -S tests/unavailable -B $(WINDOWS_UNAVAILABLE_DIR) -DSUITE=windows \
+	  "-DMISSING=MinGW-w64 ($(WINDOWS_CXX)) is not installed" > /dev/null
+	@status=0; \
+	$(CTEST) --test-dir $(WINDOWS_UNAVAILABLE_DIR) --output-on-failure || status=1; \
+	$(call skipped_reasons,$(WINDOWS_UNAVAILABLE_DIR)); exit $$status
+endif
 
 # The viewer as one HTML page, $(WEB_DIR)/zelvorand.html, with Debian's
 # emscripten. Its node may not be Debian's own, so emcc is shown where
@@ -91,7 +123,8 @@ web:
 	NODE_PATH=/usr/share/nodejs $(CMAKE) --build $(WEB_DIR) -j $(JOBS) \
 	  --target zelvorand_page
 
-# Only the tests in a real browser; fails where there are none to run.
+# Only the tests in real browsers (chromium, Firefox, WebKit); fails where
+# there are none to run.
 test-browser: dev web
 	$(CTEST) --preset dev -L browser --no-tests=error
 
@@ -102,7 +135,8 @@ bench: dev
 	  --floor ./$(DEV_DIR)/bench/zelvorand_floor \
 	  --instructions ./$(DEV_DIR)/bench/zelvorand_key_instructions
 
-# The page in headless chromium: its size, load to first frame, each key.
+# The page in headless chromium: its size, its first frame cold and warm,
+# and each key's script, layout and frame.
 bench-web: web
 	python3 bench/page_bench.py --page $(PAGE)
 

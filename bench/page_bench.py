@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """The page measured in headless chromium (`make bench-web`): the size of
-the HTML file, the time from the start of loading to the first frame on the
-canvas, and per key the time from the key event reaching the page to its
-frame being on the canvas, the same keys as the terminal harness. Times are
-the page's own clock (performance.now) and do not include the browser's
-compositing; nothing here asserts a time."""
+the HTML file; the time from the start of loading to the first frame on
+the canvas, cold (the first load in a browser just started, with an empty
+profile) and warm (loads after that); and per key the script time it
+costs (from the key event reaching the page to the end of the page's
+handling of it, the viewer's answer included), the style and layout the
+browser spends on the reading layer for it, and, for a key that changes
+the screen, the time to its frame on the canvas. Times are the page's own
+clock (performance.now) and do not include the browser's compositing;
+nothing here asserts a time."""
 
 import argparse
 import os
@@ -17,15 +21,16 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent /
                        "tests" / "browser"))
 from devtools import Browser  # noqa: E402
 
-# The times of frames put on the canvas and of key events, stamped before
-# the page's own handlers run.
+# Stamped before the page's own script runs: frames put on the canvas,
+# each key event as it reaches the page and once the page has handled it,
+# timers asked for.
 PROBE = """
-window.probe = {frames: [], keys: [], timers: 0};
+window.probe = {puts: [], keys: [], handled: [], timers: 0};
 (() => {
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (...args) {
     put.apply(this, args);
-    probe.frames.push(performance.now());
+    probe.puts.push(performance.now());
   };
   for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame']) {
     const original = window[name];
@@ -34,11 +39,16 @@ window.probe = {frames: [], keys: [], timers: 0};
       return original.apply(this, args);
     };
   }
-  window.addEventListener('keydown', () => probe.keys.push(performance.now()),
-                          true);
+  addEventListener('keydown', () => probe.keys.push(performance.now()),
+                   true);
+  // Behind the page's own listener, whose key the viewer has answered by
+  // then: the answer runs as soon as that listener returns.
+  addEventListener('load', () => addEventListener(
+      'keydown', () => probe.handled.push(performance.now())));
 })();
 """
 
+# The harness's keys, and a few that change nothing.
 KEYS = [
     ("line down", dict(key="ArrowDown", code="ArrowDown", virtual_key=40)),
     ("line up", dict(key="ArrowUp", code="ArrowUp", virtual_key=38)),
@@ -47,13 +57,22 @@ KEYS = [
     ("to end", dict(key="e", code="KeyE", virtual_key=69, text="e")),
     ("to start", dict(key="h", code="KeyH", virtual_key=72, text="h")),
     ("unbound key", dict(key="x", code="KeyX", virtual_key=88, text="x")),
-    ("F12", dict(key="F12", code="F12", virtual_key=123)),
+    ("Home (unbound)", dict(key="Home", code="Home", virtual_key=36)),
+    ("F12 (shared)", dict(key="F12", code="F12", virtual_key=123)),
 ]
 
 
 def spread(values):
+    if not values:
+        return f"{'-':>8} {'-':>8} {'-':>8}"
     return (f"{statistics.median(values):8.3f} "
             f"{min(values):8.3f} {max(values):8.3f}")
+
+
+def first_frame(browser, url):
+    browser.page("Page.navigate", url=url)
+    browser.wait_for("window.probe && probe.puts.length >= 1")
+    return browser.evaluate("probe.puts[0]")
 
 
 def main():
@@ -61,24 +80,48 @@ def main():
     parser.add_argument("--page", required=True)
     parser.add_argument("--chromium", default="chromium")
     parser.add_argument("--rounds", type=int, default=10)
+    parser.add_argument("--cold", type=int, default=5)
     args = parser.parse_args()
     url = pathlib.Path(args.page).resolve().as_uri()
 
-    first_frames, per_key, idle_timers, idle_script = [], {}, [], []
+    cold = []
+    for _ in range(args.cold):
+        with Browser(args.chromium, 640, 480) as browser:
+            browser.page("Page.addScriptToEvaluateOnNewDocument",
+                         source=PROBE)
+            cold.append(first_frame(browser, url))
+
+    warm, script, layout, frame = [], {}, {}, {}
+    idle_timers, idle_script = [], []
     with Browser(args.chromium, 640, 480) as browser:
         browser.page("Page.addScriptToEvaluateOnNewDocument", source=PROBE)
         browser.page("Performance.enable")
-        for _ in range(args.rounds + 1):  # the first load warms the cache
-            browser.page("Page.navigate", url=url)
-            browser.wait_for("window.probe && probe.frames.length >= 1")
-            first_frames.append(browser.evaluate("probe.frames[0]"))
+        for round in range(args.rounds + 1):  # the first one warms up
+            loaded = first_frame(browser, url)
             for name, keys in KEYS:
-                frames = browser.evaluate("probe.frames.length")
+                pressed = browser.evaluate("probe.handled.length")
+                puts = browser.evaluate("probe.puts.length")
+                before = layout_time(browser)
                 browser.key(**keys)
-                browser.wait_for(f"probe.frames.length > {frames}")
-                per_key.setdefault(name, []).append(browser.evaluate(
-                    "probe.frames[probe.frames.length - 1] - "
+                browser.wait_for(f"probe.handled.length > {pressed}")
+                # Once the frame after the key has been drawn, the style
+                # and layout it cost the page (the reading layer's text).
+                browser.evaluate("new Promise(r => requestAnimationFrame("
+                                 "() => setTimeout(r)))")
+                if round == 0:
+                    continue
+                layout.setdefault(name, []).append(
+                    (layout_time(browser) - before) * 1000)
+                script.setdefault(name, []).append(browser.evaluate(
+                    "probe.handled[probe.handled.length - 1] - "
                     "probe.keys[probe.keys.length - 1]"))
+                if browser.evaluate("probe.puts.length") > puts:
+                    frame.setdefault(name, []).append(browser.evaluate(
+                        "probe.puts[probe.puts.length - 1] - "
+                        "probe.keys[probe.keys.length - 1]"))
+            if round == 0:
+                continue
+            warm.append(loaded)
             # A second of waiting for a key: timers asked for, and the
             # script time the page's process spent.
             timers = browser.evaluate("probe.timers")
@@ -89,17 +132,28 @@ def main():
             idle_timers.append(browser.evaluate("probe.timers") - timers)
         version = browser.call("Browser.getVersion")["product"]
 
-    first_frames = first_frames[1:]
-    per_key = {k: v[1:] for k, v in per_key.items()}
-    print(f"chromium: {version}, headless; {args.rounds} loads "
-          "(after one warm-up)")
+    print(f"chromium: {version}, headless; {args.cold} cold starts, "
+          f"{args.rounds} warm loads (after one warm-up)")
     print(f"page: {os.path.getsize(args.page)} bytes ({args.page})")
-    print("figure (ms)                 median      min      max")
-    print(f"load to first frame       {spread(first_frames)}")
-    for name, values in per_key.items():
-        print(f"{name + ', key to frame':26}{spread(values)}")
-    print(f"idle 1 s, script time     {spread(idle_script[1:])}")
-    print(f"idle 1 s, timers asked    {sum(idle_timers)}")
+    print("figure (ms)                       median      min      max")
+    print(f"{'load to first frame, cold':32}{spread(cold)}")
+    print(f"{'load to first frame, warm':32}{spread(warm)}")
+    for name, _ in KEYS:
+        print(f"{name + ', script':32}{spread(script.get(name, []))}")
+    for name, _ in KEYS:
+        print(f"{name + ', style and layout':32}"
+              f"{spread(layout.get(name, []))}")
+    for name, _ in KEYS:
+        values = frame.get(name, [])
+        shown = spread(values) if values else "    no frame"
+        print(f"{name + ', key to frame':32}{shown}")
+    print(f"{'idle 1 s, script time':32}{spread(idle_script)}")
+    print(f"{'idle 1 s, timers asked':32}{sum(idle_timers):8}")
+
+
+def layout_time(browser):
+    return (metric(browser, "LayoutDuration") +
+            metric(browser, "RecalcStyleDuration"))
 
 
 def metric(browser, name):

@@ -59,9 +59,6 @@ const KeyCase keyCases[] = {
     {"Ctrl+Page Up",              {"PageUp", 0, ctrl},                extended(132)},
     {"Insert",                    {"Insert", 0, 0},                   extended(82) },
     {"Delete",                    {"Delete", 0, 0},                   extended(83) },
-    {"keypad 8, Num Lock off",    {"Numpad8", 0, 0},                  extended(72) },
-    {"keypad 3, Num Lock off",    {"Numpad3", 0, 0},                  extended(81) },
-    {"keypad . , Num Lock off",   {"NumpadDecimal", 0, 0},            extended(83) },
  // Function keys: plain, Shift, Ctrl and Alt rows.
     {"F1",                        {"F1", 0, 0},                       extended(59) },
     {"F10",                       {"F10", 0, 0},                      extended(68) },
@@ -107,7 +104,6 @@ const KeyCase keyCases[] = {
     {"Shift alone",               {"ShiftLeft", 0, shift},            ""           },
     {"Caps Lock",                 {"CapsLock", 0, 0},                 ""           },
     {"dead key",                  {"BracketLeft", 0, 0},              ""           },
-    {"keypad 5, Num Lock off",    {"Numpad5", 0, 0},                  ""           },
     {"PrintScreen alone",         {"PrintScreen", 0, 0},              ""           },
     {"Pause",                     {"Pause", 0, 0},                    ""           },
     {"Ctrl+Up",                   {"ArrowUp", 0, ctrl},               ""           },
@@ -128,6 +124,32 @@ const KeyCase keyCases[] = {
     {"unknown physical key",      {"Lang1", 0, 0},                    ""           },
     {"Ctrl with an unknown key",  {"IntlRo", U'\\', ctrl},            ""           },
 };
+
+// The keypad with Num Lock off types nothing (KeyboardEvent.key names a
+// cursor key): each key is the cursor key printed on it, as on a PC.
+const KeyCase keypadCases[] = {
+    {"keypad 0, Insert",    {"Numpad0", 0, 0},       extended(82) },
+    {"keypad 1, End",       {"Numpad1", 0, 0},       extended(79) },
+    {"keypad 2, Down",      {"Numpad2", 0, 0},       extended(80) },
+    {"keypad 3, Page Down", {"Numpad3", 0, 0},       extended(81) },
+    {"keypad 4, Left",      {"Numpad4", 0, 0},       extended(75) },
+    {"keypad 5, nothing",   {"Numpad5", 0, 0},       ""           },
+    {"keypad 6, Right",     {"Numpad6", 0, 0},       extended(77) },
+    {"keypad 7, Home",      {"Numpad7", 0, 0},       extended(71) },
+    {"keypad 8, Up",        {"Numpad8", 0, 0},       extended(72) },
+    {"keypad 9, Page Up",   {"Numpad9", 0, 0},       extended(73) },
+    {"keypad ., Delete",    {"NumpadDecimal", 0, 0}, extended(83) },
+    {"Ctrl+keypad 1",       {"Numpad1", 0, ctrl},    extended(117)},
+    {"Ctrl+keypad 9",       {"Numpad9", 0, ctrl},    extended(132)},
+    {"Shift+keypad 2",      {"Numpad2", 0, shift},   extended(80) },
+};
+
+TEST(KeyMapping, TheKeypadWithNumLockOffIsTheCursorBlock) {
+  for (const KeyCase& c : keypadCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(pcKeyOf(c.key), c.pc);
+  }
+}
 
 TEST(KeyMapping, EachBrowserKeyGivesItsPcCode) {
   for (const KeyCase& c : keyCases) {

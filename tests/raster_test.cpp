@@ -1,6 +1,8 @@
 #include "console/pixels/raster.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <set>
 #include <span>
 #include <string>
@@ -185,6 +187,114 @@ TEST(Raster, OnlyTheTextModeShowsTheCursor) {
       EXPECT_EQ(raster.at(p.first, p.second), (Rgb{0xAA, 0xAA, 0xAA}));
     }
   }
+}
+
+// The pixels a frame keeps, as a Raster, to compare with a whole one.
+Raster rasterOfFrame(const PixelFrame& frame) {
+  Raster raster;
+  raster.width = frame.width();
+  raster.height = frame.height();
+  const std::uint8_t* p = frame.rgba();
+  for (std::size_t i = 0; i < frame.size(); i += 4) {
+    EXPECT_EQ(p[i + 3], 0xFF);
+    raster.pixels.push_back({p[i], p[i + 1], p[i + 2]});
+  }
+  return raster;
+}
+
+std::vector<int> changedRows(const PixelFrame& frame, const Screen& screen) {
+  std::vector<int> rows;
+  for (int row = 1; row <= screen.rows(); ++row) {
+    if (frame.rowChanged(row)) rows.push_back(row);
+  }
+  return rows;
+}
+
+// Kept from frame to frame and brought up to date row by row, the pixels
+// are always those of a whole raster, whatever happened between frames:
+// writes, scrolls, palette changes, cursor moves, mode changes.
+TEST(PixelFrame, EachUpdateGivesTheWholeRastersPixels) {
+  Screen screen;
+  PixelFrame frame;
+  unsigned seed = 7;
+  auto next = [&seed](unsigned range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % range);
+  };
+  for (int step = 0; step < 400; ++step) {
+    SCOPED_TRACE(step);
+    switch (next(8)) {
+      case 0:
+        screen.setMode(std::array{0, 7, 9}[static_cast<std::size_t>(next(3))]);
+        break;
+      case 1:
+        screen.setPaletteEntry(next(16), next(64));
+        break;
+      case 2:
+        screen.moveCursor({1 + next(25), 1 + next(screen.columns())});
+        break;
+      case 3:
+        screen.printLine(std::string(static_cast<std::size_t>(next(100)),
+                                     static_cast<char>('A' + next(26))));
+        break;
+      default:
+        screen.setForeground(next(16));
+        screen.printText(std::string(1 + static_cast<std::size_t>(next(5)),
+                                     static_cast<char>(next(256))));
+    }
+    if (next(3) == 0) continue;  // several changes in one frame
+    frame.update(screen);
+    const Raster whole = rasterOf(screen);
+    const Raster kept = rasterOfFrame(frame);
+    ASSERT_EQ(kept.width, whole.width);
+    ASSERT_EQ(kept.height, whole.height);
+    ASSERT_TRUE(kept.pixels == whole.pixels);
+  }
+}
+
+TEST(PixelFrame, OnlyTheRowsThatChangedAreRasteredAgain) {
+  testing::ScriptHost host;
+  Console console(host);
+  console.setScreenMode(7);
+  console.setScreenMode(9);
+  viewer::drawFrame(console);
+  PixelFrame frame;
+  EXPECT_TRUE(frame.update(console.screen()));
+  EXPECT_EQ(changedRows(frame, console.screen()).size(), 25u);
+
+  // Nothing new: no row, also after a redraw of what is there already
+  // and a move of the cursor that mode 9 does not show.
+  EXPECT_FALSE(frame.update(console.screen()));
+  console.setForeground(1);
+  console.moveCursor(2, 1);
+  console.printText(std::string(1, '\xC9'));
+  console.moveCursor(12, 40);
+  EXPECT_FALSE(frame.update(console.screen()));
+  EXPECT_EQ(changedRows(frame, console.screen()), std::vector<int>{});
+
+  console.moveCursor(5, 10);
+  console.printText("x");
+  console.moveCursor(23, 63);
+  console.printText("y");
+  EXPECT_TRUE(frame.update(console.screen()));
+  EXPECT_EQ(changedRows(frame, console.screen()), (std::vector<int>{5, 23}));
+
+  // A palette entry may colour any row.
+  console.setPaletteEntry(13, 61);
+  EXPECT_TRUE(frame.update(console.screen()));
+  EXPECT_EQ(changedRows(frame, console.screen()).size(), 25u);
+}
+
+TEST(PixelFrame, TheTextModesCursorRastersTheRowsItLeavesAndEnters) {
+  Screen screen;
+  PixelFrame frame;
+  frame.update(screen);
+  screen.moveCursor({4, 6});
+  EXPECT_TRUE(frame.update(screen));
+  EXPECT_EQ(changedRows(frame, screen), (std::vector<int>{1, 4}));
+  screen.setForeground(12);
+  EXPECT_TRUE(frame.update(screen));
+  EXPECT_EQ(changedRows(frame, screen), (std::vector<int>{4}));
 }
 
 // Every code has a glyph of its own, in both sizes: a conversion that

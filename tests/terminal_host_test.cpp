@@ -1,6 +1,8 @@
 #include "console/terminal/terminal_host.hpp"
 
+#include <cstddef>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -262,6 +264,59 @@ TEST(TerminalHost, ElsewhereNeverTouchesThePalette) {
     host.show(crimsonScreen());
     EXPECT_EQ(terminal.output.find("\x1b]"), std::string::npos);
     EXPECT_EQ(terminal.exitModes.find("\x1b]"), std::string::npos);
+  }
+}
+
+// Only a terminal that said it has synchronized output gets each frame
+// bracketed by CSI ?2026 h and l; any other would show them as garbage or
+// keep a frame back. Every frame counts: the first, a change, and the
+// whole new one after a resize.
+TEST(TerminalHost, FramesAreSynchronizedOnlyWhereTheTerminalSaidItCan) {
+  struct Case {
+    std::string terminal;
+    std::optional<std::string> answer;
+    bool synchronized;
+  };
+  std::vector<Case> cases = {
+      {"mode 2026 reported reset", "\x1b[?2026;2$y\x1b[?62;22c", true },
+      {"mode 2026 reported set",   "\x1b[?2026;1$y\x1b[?62;22c", true },
+      {"no answer at all",         std::nullopt,                 false},
+  };
+  for (const auto& recorded : testing::recordedReplies) {
+    cases.push_back({recorded.terminal, recorded.bytes,
+                     recorded.expected.synchronizedOutput});
+  }
+  const std::string begin = "\x1b[?2026h";
+  const std::string end = "\x1b[?2026l";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.terminal);
+    FakeTerminal terminal;
+    terminal.probeAnswer = c.answer;
+    TerminalHost host(terminal);
+    host.enter();
+    const std::size_t framesFrom = terminal.writes.size();
+    Screen screen = crimsonScreen();
+    host.show(screen);
+    screen.printText(" changed");
+    host.show(screen);
+    terminal.resize({100, 30});
+    host.waitForInput();
+    host.show(screen);
+
+    const std::vector<std::string> frames(
+        terminal.writes.begin() + static_cast<std::ptrdiff_t>(framesFrom),
+        terminal.writes.end());
+    ASSERT_EQ(frames.size(), 3u);
+    for (const std::string& frame : frames) {
+      if (c.synchronized) {
+        EXPECT_EQ(count(frame, begin), 1u);
+        EXPECT_EQ(count(frame, end), 1u);
+        EXPECT_EQ(frame.find(begin), 0u);
+        EXPECT_EQ(frame.rfind(end), frame.size() - end.size());
+      } else {
+        EXPECT_EQ(frame.find("2026"), std::string::npos);
+      }
+    }
   }
 }
 

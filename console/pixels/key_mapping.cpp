@@ -132,13 +132,10 @@ PcCode pcCode(const BrowserKey& key) {
     if (name == code) return keys::namedKeyCode(named, pcModifiers(modifiers));
   }
   if ((modifiers & (altModifier | ctrlModifier)) != 0) {
-    for (const auto& [name, character] : characterKeys) {
-      if (name == code) {
-        return keys::characterKeyCode(static_cast<unsigned char>(character),
-                                      pcModifiers(modifiers));
-      }
-    }
-    return noCode;
+    const char character = usCharacterOf(code);
+    if (character == 0) return noCode;
+    return keys::characterKeyCode(static_cast<unsigned char>(character),
+                                  pcModifiers(modifiers));
   }
   if (key.character == 0) return noCode;
   const auto typed = unicodeToCp437(key.character);
@@ -146,6 +143,13 @@ PcCode pcCode(const BrowserKey& key) {
 }
 
 }  // namespace
+
+char usCharacterOf(std::string_view code) {
+  for (const auto& [name, character] : characterKeys) {
+    if (name == code) return character;
+  }
+  return 0;
+}
 
 std::string pcKeyOf(const BrowserKey& key) {
   const PcCode code = pcCode(key);

@@ -39,4 +39,8 @@ struct BrowserKey {
 // Command) key belongs to the system: nothing with it held is taken.
 std::string pcKeyOf(const BrowserKey& key);
 
+// The character a typing key types unshifted on a US keyboard, by its
+// KeyboardEvent.code ('q' for "KeyQ"), or 0 for a key that types none.
+char usCharacterOf(std::string_view code);
+
 }  // namespace console

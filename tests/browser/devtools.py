@@ -7,11 +7,10 @@ import base64
 import json
 import os
 import select
-import shutil
-import subprocess
-import tempfile
 import time
 import zlib
+
+from lifetime import Program, remove_folder, scratch_folder
 
 
 class BrowserError(Exception):
@@ -21,9 +20,9 @@ class BrowserError(Exception):
 class Browser:
     """Headless Chromium with one page of the given viewport size."""
 
-    def __init__(self, chromium, width, height, timeout=30):
+    def __init__(self, chromium, width, height, timeout=30, flags=()):
         self.timeout = timeout
-        self.profile = tempfile.mkdtemp(prefix="zelvorand-chromium-")
+        self.profile = scratch_folder("zelvorand-chromium-")
         commands_read, self._commands = os.pipe()
         self._answers, answers_write = os.pipe()
 
@@ -39,17 +38,15 @@ class Browser:
             "--disable-sync", "--disable-quic", "--mute-audio",
             "--hide-scrollbars", "--force-device-scale-factor=1",
             f"--user-data-dir={self.profile}", "--remote-debugging-pipe",
-            f"--window-size={width},{height}",
+            f"--window-size={width},{height}", *flags,
         ]
         # Chromium will not start as root with its sandbox on; nobody else
         # needs it off.
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             flags.append("--no-sandbox")
-        self.process = subprocess.Popen(
-            [chromium, *flags, "about:blank"], preexec_fn=wire_pipes,
-            pass_fds=(3, 4, commands_read, answers_write),
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
+        self.program = Program(
+            [chromium, *flags, "about:blank"], setup=wire_pipes,
+            pass_fds=(3, 4, commands_read, answers_write))
         os.close(commands_read)
         os.close(answers_write)
         self._buffer = b""
@@ -65,18 +62,17 @@ class Browser:
                   height=height, deviceScaleFactor=1, mobile=False)
 
     def close(self):
+        if self.program is None:
+            return
         try:
             self.call("Browser.close")
         except (BrowserError, OSError):
             pass
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        self.program.stop(grace=10)
         os.close(self._commands)
         os.close(self._answers)
-        shutil.rmtree(self.profile, ignore_errors=True)
+        remove_folder(self.profile)
+        self.program = None
 
     def __enter__(self):
         return self

@@ -4,7 +4,8 @@
 // these.
 //
 // page_reference DIR KEY...: DIR/0.ppm is the first screen, DIR/N.ppm the
-// one after the N-th key, DIR/end.ppm the screen the viewer ends on. Each
+// one after the N-th key, DIR/end.ppm the screen the viewer ends on; beside
+// each, N.txt holds the screen's rows as text (UTF-8, a line a row). Each
 // KEY is a PC key code in hex, two digits a byte: "64" for d, "0050" for
 // Down.
 
@@ -15,17 +16,33 @@
 #include <string>
 
 #include "console/console.hpp"
+#include "console/cp437.hpp"
 #include "console/key_queue.hpp"
 #include "console/pixels/raster.hpp"
+#include "console/terminal/utf8.hpp"
 #include "viewer/viewer_main.hpp"
 
 namespace {
 
 struct KeysEnded {};
 
-void writePpm(const std::string& path, const console::Screen& screen) {
+void writeText(const std::string& path, const console::Screen& screen) {
+  std::string text;
+  for (int row = 1; row <= screen.rows(); ++row) {
+    for (int col = 1; col <= screen.columns(); ++col) {
+      console::appendUtf8(
+          text, console::cp437ToUnicode(screen.cellAt({row, col}).character));
+    }
+    text += '\n';
+  }
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Writes BASE.ppm and BASE.txt.
+void writeScreen(const std::string& base, const console::Screen& screen) {
+  writeText(base + ".txt", screen);
   const console::Raster raster = console::rasterOf(screen);
-  std::ofstream out(path, std::ios::binary);
+  std::ofstream out(base + ".ppm", std::ios::binary);
   out << "P6\n" << raster.width << ' ' << raster.height << "\n255\n";
   for (const console::Rgb& p : raster.pixels) {
     out.put(static_cast<char>(p.red));
@@ -50,7 +67,7 @@ class StepHost final : public console::Host {
     return key;
   }
   void waitForInput() override {
-    if (shown_) writePpm(dir_ + "/" + std::to_string(step_) + ".ppm", *shown_);
+    if (shown_) writeScreen(dir_ + "/" + std::to_string(step_), *shown_);
     if (keys_.empty()) throw KeysEnded{};
     released_ = keys_.take();
     ++step_;
@@ -87,7 +104,7 @@ int main(int argc, char** argv) {
   try {
     console::Console console(host);
     viewer::runViewer(console);
-    writePpm(dir + "/end.ppm", console.screen());
+    writeScreen(dir + "/end", console.screen());
   } catch (const KeysEnded&) {
     // The script ran out before a quit key: every screen is written.
   }

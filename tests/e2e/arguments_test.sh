@@ -10,7 +10,7 @@ refusal='zelvorand takes no arguments; see zelvorand --help'
 while IFS='#' read -r arguments status stdout stderr; do
   read -ra words <<< "$arguments"
   actual=0
-  "$BIN" "${words[@]}" < /dev/null > "$WORK/stdout" 2> "$WORK/stderr" ||
+  run_viewer "${words[@]}" < /dev/null > "$WORK/stdout" 2> "$WORK/stderr" ||
     actual=$?
   first=$(head -n 1 "$WORK/stdout")
   if [ "$actual" = "$status" ] && [ "$first" = "$stdout" ] &&
@@ -30,7 +30,7 @@ CASES
 
 # Standard output that takes nothing: not a success.
 actual=0
-"$BIN" --help < /dev/null > /dev/full 2> "$WORK/stderr" || actual=$?
+run_viewer --help < /dev/null > /dev/full 2> "$WORK/stderr" || actual=$?
 expected='zelvorand: cannot write to standard output: No space left on device'
 if [ "$actual" = 2 ] && [ "$(cat "$WORK/stderr")" = "$expected" ]; then
   pass "--help on a full disk: status 2 and why"

@@ -60,6 +60,9 @@ class Display:
 
     def __init__(self, work):
         self.server = f"zelvorand-e2e-corners-{os.getpid()}"
+        # tmux leaves its socket behind when its server is killed.
+        self.socket = os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"),
+                                   f"tmux-{os.getuid()}", self.server)
         self.fifo = os.path.join(work, "screen")
         os.mkfifo(self.fifo)
         self._guard()
@@ -85,8 +88,7 @@ class Display:
             os.close(write_end)
             os.setsid()
             os.read(read_end, 1)  # returns when the test's end closes
-            subprocess.run(["tmux", "-L", self.server, "kill-server"],
-                           stderr=subprocess.DEVNULL)
+            self._end_server()
             os._exit(0)
         os.close(read_end)
         self.guard = write_end
@@ -105,9 +107,16 @@ class Display:
     def text(self):
         return self.tmux("capture-pane", "-p")
 
-    def close(self):
+    def _end_server(self):
         subprocess.run(["tmux", "-L", self.server, "kill-server"],
                        stderr=subprocess.DEVNULL)
+        try:
+            os.unlink(self.socket)
+        except FileNotFoundError:
+            pass
+
+    def close(self):
+        self._end_server()
         os.close(self.out)
         os.close(self.guard)
 

@@ -2,6 +2,8 @@
 # The viewer reads no environment variable and opens no file: the bytes it
 # writes are the same whatever TERM, COLORTERM and the locale say.
 source "$(dirname "$0")/lib.sh"
+needs strace strace
+needs nm binutils
 
 # Nothing in the program's own code can read the environment or open a
 # file. (The C++ runtime has such calls for features the program does not
@@ -38,7 +40,7 @@ run_with() {
   local name=$1; shift
   stop_server
   t -f /dev/null new-session -d -x 80 -y 25 \
-    "env -i PATH=/usr/bin:/bin $* sh -c 'read start; exec $BIN'"
+    "env -i PATH=/usr/bin:/bin $MARKS $* sh -c 'read start; exec $BIN'"
   t set -g status off
   t set remain-on-exit on
   t pipe-pane -o "cat > $WORK/$name"
@@ -49,9 +51,10 @@ run_with() {
   t send-keys e
   wait_for 'Lines  120 - 137'
   t send-keys q
-  local deadline=$((SECONDS + 10))
+  local deadline
+  deadline=$(deadline_in 10)
   until [ "$(t display -p '#{pane_dead}')" = 1 ]; do
-    [ $SECONDS -lt $deadline ] || { fail "$name: viewer did not end"; break; }
+    [ $SECONDS -lt $deadline ] || { timed_out "$name: viewer did not end"; break; }
     sleep 0.05
   done
   t pipe-pane 2>/dev/null || true

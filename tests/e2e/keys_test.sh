@@ -12,10 +12,11 @@ indicator() {
 expect_top() {
   local expected=$1 what=$2; shift 2
   t send-keys "$@"
-  local deadline=$((SECONDS + 5))
+  local deadline
+  deadline=$(deadline_in 5)
   until [ "$(indicator)" = "$expected" ]; do
     if [ $SECONDS -ge $deadline ]; then
-      fail "$what: top line $(indicator), expected $expected"
+      timed_out "$what: top line $(indicator), expected $expected"
       return
     fi
     sleep 0.02

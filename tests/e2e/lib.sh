@@ -1,13 +1,52 @@
 # Shared helpers for the end-to-end tests: the real binary in a private
 # tmux server, driven with send-keys and read back with capture-pane.
 # Source it with the binary's path in $1.
+#
+# Every process a test starts carries the test's mark in its environment
+# (the panes' clean environments pass it on), and end_processes.sh ends
+# those, with the test's server and folder: from the test's exit trap, and
+# from a watchdog once the test has gone without running it (as CTest
+# kills a test past its time limit). The waits are capped so that a test
+# fails well before that limit instead: once one wait has timed out, the
+# rest wait only briefly, and the test gives up short of
+# E2E_TIME_LIMIT (CTest's TIMEOUT).
 
 set -euo pipefail
 
+E2E=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
+SUITE=${SUITE:-e2e.$(basename "$0" .sh)}
+
+# A tool the test cannot do without: where it is missing, the test is
+# counted as skipped (failed under CI), and says what to install.
+needs() {
+  local command=$1 package=$2 status=0
+  command -v "$command" > /dev/null && return
+  [ "$package" = "$command" ] || command+=" ($package)"
+  "$E2E/../suite-unavailable" "$SUITE" "$command is not installed" ||
+    status=$?
+  exit "$status"
+}
+needs tmux tmux
+needs perl perl
+needs pgrep procps
+
 BIN=$(realpath "$1")
-WORK=$(mktemp -d)
-SERVER="zelvorand-e2e-$$"
+TEST_ID="zelvorand-e2e-$$"
+SERVER=$TEST_ID
+WORK=$(mktemp -d -t "$TEST_ID.XXXXXX")
+export ZELVORAND_TEST=$TEST_ID
+# What a pane's clean environment keeps of this one: the test's mark, and
+# the run's (.ci/run's) where there is one.
+MARKS="ZELVORAND_TEST=$TEST_ID"
+if [ -n "${ZELVORAND_TEST_RUN:-}" ]; then
+  MARKS+=" ZELVORAND_TEST_RUN=$ZELVORAND_TEST_RUN"
+fi
 FAILURES=0
+TIMED_OUT=0
+GIVE_UP_AT=$((SECONDS + ${E2E_TIME_LIMIT:-120} - 15))
+
+( setsid "$E2E/end_processes.sh" --after $$ "$TEST_ID" "$WORK" \
+    < /dev/null > /dev/null 2>&1 & )
 
 t() { tmux -L "$SERVER" "$@"; }
 
@@ -24,13 +63,34 @@ stop_server() {
 cleanup() {
   thaw_terminal
   stop_server
-  rm -rf "$WORK" 2>/dev/null || { sleep 0.5; rm -rf "$WORK"; }
+  "$E2E/end_processes.sh" "$TEST_ID" "$WORK" ||
+    echo "FAIL: processes of the test would not end" >&2
 }
 trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
   FAILURES=$((FAILURES + 1))
+  if [ $SECONDS -ge $GIVE_UP_AT ]; then
+    echo "FAIL: gave up after $SECONDS s, with $FAILURES failure(s)" >&2
+    exit 1
+  fi
+}
+
+# When a wait of up to $1 seconds ends: within two seconds once a wait
+# has timed out (the viewer is broken; the rest of the test only gathers
+# what else fails), and never past the time the test gives up.
+deadline_in() {
+  local limit=$1
+  [ "$TIMED_OUT" = 0 ] || [ "$limit" -le 2 ] || limit=2
+  local deadline=$((SECONDS + limit))
+  echo $((deadline < GIVE_UP_AT ? deadline : GIVE_UP_AT))
+}
+
+# A wait that ran out.
+timed_out() {
+  TIMED_OUT=1
+  fail "$@"
 }
 
 pass() { echo "ok: $*"; }
@@ -53,7 +113,7 @@ RUN
 PS1='$ '
 RC
   t -f /dev/null new-session -d -x "$columns" -y "$rows" \
-    "env -i PATH=/usr/bin:/bin HOME=$WORK TERM=tmux-256color bash --noprofile --rcfile $WORK/rc -i"
+    "env -i PATH=/usr/bin:/bin HOME=$WORK TERM=tmux-256color $MARKS bash --noprofile --rcfile $WORK/rc -i"
   t set -g status off
   t set -s escape-time 0
   wait_for '^\$ ?$'
@@ -63,10 +123,11 @@ screen_text() { t capture-pane -p; }
 
 # Waits until the pane shows a line matching the extended regex.
 wait_for() {
-  local pattern=$1 deadline=$((SECONDS + 10))
+  local pattern=$1 deadline
+  deadline=$(deadline_in 10)
   while ! screen_text | grep -Eq -- "$pattern"; do
     if [ $SECONDS -ge $deadline ]; then
-      fail "timed out waiting for /$pattern/"
+      timed_out "timed out waiting for /$pattern/"
       screen_text >&2
       return 1
     fi
@@ -76,10 +137,11 @@ wait_for() {
 
 # Waits until the file exists (the viewer has started or ended).
 wait_for_file() {
-  local file=$1 deadline=$((SECONDS + 10))
+  local file=$1 deadline
+  deadline=$(deadline_in 10)
   while [ ! -s "$file" ]; do
     if [ $SECONDS -ge $deadline ]; then
-      fail "timed out waiting for $file"
+      timed_out "timed out waiting for $file"
       return 1
     fi
     sleep 0.05
@@ -87,6 +149,15 @@ wait_for_file() {
 }
 
 viewer_pid() { cat "$WORK/pid"; }
+
+# The viewer run directly, outside a terminal, for as long as a wait.
+run_viewer() {
+  local limit status=0
+  limit=$(($(deadline_in 10) - SECONDS))
+  timeout "$((limit > 0 ? limit : 1))" "$BIN" "$@" || status=$?
+  [ "$status" != 124 ] || TIMED_OUT=1
+  return "$status"
+}
 
 # Runs the viewer, with these arguments if any, under the recording script.
 launch() {
@@ -134,7 +205,8 @@ expect_settings_restored() {
 # screen, a cursor, autowrap (tmux may take a moment to read the last
 # bytes written).
 expect_modes_restored() {
-  local what=$1 modes deadline=$((SECONDS + 5))
+  local what=$1 modes deadline
+  deadline=$(deadline_in 5)
   local format='#{?alternate_on,alternate,normal} screen, cursor #{?cursor_flag,on,off}, autowrap #{?wrap_flag,on,off}'
   modes=$(t display -p "$format")
   while [ "$modes" != "normal screen, cursor on, autowrap on" ] &&
@@ -150,6 +222,30 @@ expect_modes_restored() {
 }
 
 pane_tty() { t display -p '#{pane_tty}'; }
+
+# The test's own processes (those with its mark) running the command $1.
+own_processes() {
+  local file pid
+  for file in $(grep -lzxF "ZELVORAND_TEST=$TEST_ID" /proc/[0-9]*/environ \
+                  2> /dev/null); do
+    pid=${file#/proc/}
+    pid=${pid%/environ}
+    [ "$(cat "/proc/$pid/comm" 2> /dev/null)" != "$1" ] || echo "$pid"
+  done
+}
+
+# Waits until none of the test's own processes runs the command $1.
+wait_until_none() {
+  local command=$1 what=$2 deadline
+  deadline=$(deadline_in 5)
+  while [ -n "$(own_processes "$command")" ]; do
+    if [ $SECONDS -ge $deadline ]; then
+      timed_out "$what: still running: $(own_processes "$command" | xargs)"
+      return 1
+    fi
+    sleep 0.05
+  done
+}
 
 # A terminal that stops reading, as over a frozen link: the tmux server is
 # stopped, and the pane's output buffer is filled to the brim, so that the
@@ -178,10 +274,11 @@ thaw_terminal() {
 
 # Waits until the process has stopped (as by SIGSTOP or SIGTSTP).
 wait_until_stopped() {
-  local pid=$1 what=$2 deadline=$((SECONDS + 10))
+  local pid=$1 what=$2 deadline
+  deadline=$(deadline_in 10)
   until [ "$(ps -o stat= -p "$pid" | cut -c1)" = T ]; do
     if [ $SECONDS -ge $deadline ]; then
-      fail "not stopped by $what"
+      timed_out "not stopped by $what"
       return
     fi
     sleep 0.05
@@ -191,12 +288,13 @@ wait_until_stopped() {
 # Waits until the process has gone; a process still there counts as a
 # failure (and returns 1, for the caller to end it).
 expect_gone() {
-  local pid=$1 what=$2 deadline=$((SECONDS + 5))
+  local pid=$1 what=$2 deadline
+  deadline=$(deadline_in 5)
   # A zombie has ended too, whether or not its parent has read its status.
   while [ "$(ps -o stat= -p "$pid" | cut -c1)" != "" ] &&
       [ "$(ps -o stat= -p "$pid" | cut -c1)" != Z ]; do
     if [ $SECONDS -ge $deadline ]; then
-      fail "$what: still running ($(ps -o stat=,wchan= -p "$pid"))"
+      timed_out "$what: still running ($(ps -o stat=,wchan= -p "$pid"))"
       return 1
     fi
     sleep 0.05

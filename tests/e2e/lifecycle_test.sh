@@ -13,11 +13,17 @@ expect_settings_restored "quit with q"
 wait_for '^shell-screen-marker' && pass "the shell's screen is back"
 if screen_text | grep -q 'ZELVORAND'; then fail "viewer screen left behind"; fi
 
-# A terminal that goes away while SIGHUP is ignored (as under nohup): the
-# viewer sees the end of its input and leaves at once instead of spinning.
+# A terminal that goes away while SIGHUP is ignored (as under nohup). A
+# hang-up brings the signal and the end of input together, in either
+# order, so the signal comes first here, alone, and changes nothing; then
+# the terminal goes, and the viewer sees the end of its input and leaves
+# at once instead of spinning.
 start_pane 80 25
 sed -i '1i trap "" HUP' "$WORK/run"
 launch_viewer
+kill -s HUP "$(viewer_pid)"
+t send-keys Down
+wait_for 'Lines  2 - 19' && pass "SIGHUP ignored as the parent left it"
 t kill-server
 expect_status 2 "terminal hung up with SIGHUP ignored"
 
@@ -183,7 +189,7 @@ expect_refusal() {
   fi
 }
 status=0
-"$BIN" < /dev/null > "$WORK/stdout" 2> "$WORK/stderr" || status=$?
+run_viewer < /dev/null > "$WORK/stdout" 2> "$WORK/stderr" || status=$?
 expect_refusal "input from /dev/null" "$status" \
   "standard input is not a terminal"
 

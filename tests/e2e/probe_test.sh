@@ -3,6 +3,8 @@
 # answer says it cannot do everything: GNU screen, a terminal that never
 # answers, one that answers late.
 source "$(dirname "$0")/lib.sh"
+needs screen screen
+needs python3 python3
 QUIET_TERMINAL="$(dirname "$(realpath "$0")")/quiet_terminal.py"
 
 # Runs the viewer behind quiet_terminal.py; its marks go to $WORK/mark.*.
@@ -15,37 +17,39 @@ launch_quiet() {
 # GNU screen (4.9 leaves its alternate screen off) in tmux, which tells it
 # that it has 256 colours, in UTF-8 (-U, as a UTF-8 locale would make it):
 # the start screen in the nearest of the 256, and after q nothing of the
-# viewer left, the prompt alone on the top line.
-if command -v screen > /dev/null; then
-  start_pane 80 25
-  t send-keys "screen -U -c /dev/null -q bash --noprofile --rcfile $WORK/rc -i" \
-    Enter
-  wait_for '^\$ ?$'
-  t send-keys "echo screen-marker" Enter
-  wait_for '^screen-marker'
-  launch_viewer
-  if t capture-pane -p -e | grep -q $'\e\\[38;5;'; then
-    pass "screen: colours of the 256"
-  else
-    fail "screen: no colours of the 256"
-  fi
-  if t capture-pane -p -e | grep -q $'\e\\[[0-9;]*38;2;'; then
-    fail "screen: 24-bit colours sent"
-  fi
-  expect_screen start
-  t send-keys q
-  expect_status 0 "screen: quit with q"
-  expect_settings_restored "screen"
-  if wait_for '^\$ ?$' && [ "$(screen_text | grep -cv '^$')" = 1 ] &&
-      screen_text | head -1 | grep -Eq '^\$ ?$'; then
-    pass "screen: nothing of the viewer left, the prompt on the top line"
-  else
-    fail "screen: after q the screen shows"
-    screen_text >&2
-  fi
+# viewer left, the prompt alone on the top line. Then screen's shell ends,
+# and screen with it: a screen whose terminal goes away would only detach
+# and live on.
+start_pane 80 25
+t send-keys "screen -U -c /dev/null -q bash --noprofile --rcfile $WORK/rc -i" \
+  Enter
+wait_for '^\$ ?$'
+t send-keys "echo screen-marker" Enter
+wait_for '^screen-marker'
+launch_viewer
+if t capture-pane -p -e | grep -q $'\e\\[38;5;'; then
+  pass "screen: colours of the 256"
 else
-  fail "GNU screen is not installed (scripts/install-prerequisites)"
+  fail "screen: no colours of the 256"
 fi
+if t capture-pane -p -e | grep -q $'\e\\[[0-9;]*38;2;'; then
+  fail "screen: 24-bit colours sent"
+fi
+expect_screen start
+t send-keys q
+expect_status 0 "screen: quit with q"
+expect_settings_restored "screen"
+if wait_for '^\$ ?$' && [ "$(screen_text | grep -cv '^$')" = 1 ] &&
+    screen_text | head -1 | grep -Eq '^\$ ?$'; then
+  pass "screen: nothing of the viewer left, the prompt on the top line"
+else
+  fail "screen: after q the screen shows"
+  screen_text >&2
+fi
+t send-keys exit Enter
+wait_for '^\[screen is terminating\]' &&
+  wait_until_none screen "screen: its shell exited" &&
+  pass "screen: ended with its shell"
 
 # A terminal that answers nothing: the viewer starts once its wait is over,
 # in 24-bit colour, and the keys typed while it waited all act, in order
@@ -87,7 +91,8 @@ last_palette_sequence() {
 # Waits (the log follows the program by a moment) until the palette's last
 # word is its reset.
 palette_put_back() {
-  local deadline=$((SECONDS + 5))
+  local deadline
+  deadline=$(deadline_in 5)
   until [ "$(last_palette_sequence)" = '^[]R' ]; do
     [ $SECONDS -lt $deadline ] || return 1
     sleep 0.05
@@ -118,7 +123,7 @@ for way_out in q TERM SEGV TSTP; do
       # the kernel drops the stop itself: the viewer still gives the
       # terminal back for it and takes it again at once.
       kill -s TSTP "$(viewer_under_quiet_terminal)"
-      deadline=$((SECONDS + 5))
+      deadline=$(deadline_in 5)
       until palette_words | grep -q 'crimson reset crimson'; do
         [ $SECONDS -lt $deadline ] || break
         sleep 0.05

@@ -40,10 +40,10 @@ for signal in TERM HUP INT QUIT SEGV; do
   pid=$(viewer_pid)
   freeze_terminal
   stty -F "$TTY" cols 100 rows 30  # a resize: a whole new frame
-  deadline=$((SECONDS + 5))
+  deadline=$(deadline_in 5)
   until [ "$(cat "/proc/$pid/wchan" 2>/dev/null)" = wait_woken ]; do
     if [ $SECONDS -ge $deadline ]; then
-      fail "SIG$signal: no write blocked ($(ps -o stat=,wchan= -p "$pid"))"
+      timed_out "SIG$signal: no write blocked ($(ps -o stat=,wchan= -p "$pid"))"
       break
     fi
     sleep 0.05

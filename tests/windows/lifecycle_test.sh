@@ -8,7 +8,8 @@ source "$(dirname "$0")/wine_lib.sh"
 # No console: standard input is a file.
 status=0
 # Windows ends lines with CR LF.
-message=$("$BIN" < /dev/null 2>&1 > "$WORK/stdout" | tr -d '\r') || status=$?
+message=$(timeout 30 "$BIN" < /dev/null 2>&1 > "$WORK/stdout" | tr -d '\r') ||
+  status=$?
 if [ "$status" = 1 ] && [ "$message" = "Illegal function call
 standard input is not a console" ] && [ ! -s "$WORK/stdout" ]; then
   pass "no console: Illegal function call, status 1"
@@ -43,7 +44,8 @@ for quit in q NPage M-F10; do
 done
 
 # The console's modes and code pages, before the viewer and after it.
-STATE=$(under_wine console_state "$CONSOLE_STATE" "$(winepath -w "$WORK/states" 2> /dev/null)" "$(winepath -w "$EXE" 2> /dev/null)")
+STATE=$(under_wine console_state "$CONSOLE_STATE" "$(windows_path "$WORK/states")" \
+  "$(windows_path "$EXE")")
 start_pane 80 25
 t send-keys "$STATE; echo \$? > $WORK/status" Enter
 wait_until "the viewer has taken the screen" alternate_screen_is 1

@@ -1,10 +1,12 @@
 # Shared helpers for the end-to-end tests of the Windows build: lib.sh's
 # private tmux server, with the programs run under wine in the build's own
-# prefix. Source it with zelvorand.exe, the wine prefix, key_echo.exe and
-# console_state.exe.
+# prefix (whose server wine_server.sh keeps for the run). Source it with
+# zelvorand.exe, the wine prefix, key_echo.exe and console_state.exe.
 
 WINDOWS_TESTS=$(realpath "$(dirname "${BASH_SOURCE[0]}")")
+SUITE=windows.e2e.$(basename "$0" .sh)
 source "$WINDOWS_TESTS/../e2e/lib.sh"
+needs wine "wine, wine64"
 
 EXE=$BIN
 PREFIX=$2
@@ -42,12 +44,17 @@ under_wine() {
 }
 BIN=$(under_wine zelvorand "$EXE")
 
+# A file's name as the Windows programs see it, in the build's prefix (not
+# the user's own, which winepath would make if it were not there).
+windows_path() { WINEPREFIX=$PREFIX WINEDEBUG=-all winepath -w "$1" 2> /dev/null; }
+
 # wine takes longer than a native program to start.
 wait_until() {
-  local what=$1 deadline=$((SECONDS + 30)); shift
+  local what=$1 deadline; shift
+  deadline=$(deadline_in 30)
   until "$@"; do
     if [ $SECONDS -ge $deadline ]; then
-      fail "timed out waiting until $what"
+      timed_out "timed out waiting until $what"
       screen_text >&2
       return 1
     fi

@@ -1,0 +1,33 @@
+#!/usr/bin/env python3
+"""The page in Firefox (Debian's firefox-esr), driven through its built-in
+Marionette server on a private X server, every key a real X key event:
+the checks of every engine (page_checks.py), and reload and zoom by the
+browser's own keys while the viewer runs."""
+
+import pathlib
+import sys
+import unittest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import page_checks  # noqa: E402
+from marionette import Firefox  # noqa: E402
+from real_keys import HEIGHT, WIDTH, RealKeys  # noqa: E402
+
+
+class FirefoxPage(RealKeys, unittest.TestCase):
+    def start(self, xserver):
+        return Firefox(page_checks.ARGS.firefox, xserver, WIDTH, HEIGHT)
+
+
+def main():
+    rest = page_checks.main(
+        "browser.firefox",
+        {"--firefox": "firefox (the firefox-esr package)",
+         "--xvfb": "Xvfb (the xvfb package)",
+         "--xdotool": "xdotool (the xdotool package)"},
+        ["--firefox", "--xvfb", "--xdotool"])
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
