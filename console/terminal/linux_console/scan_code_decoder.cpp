@@ -198,7 +198,8 @@ keys::PcCode ScanCodeDecoder::keyCode(int scanCode, bool extended) const {
   // Caps Lock is Shift for the letters alone.
   const bool capsLock = (locks_ & lock::caps) != 0;
   return characterKeyCode(
-      character, capsLock && isLetter(character) ? held ^ shift : held);
+      static_cast<unsigned char>(character),
+      capsLock && isLetter(character) ? held ^ shift : held);
 }
 
 // The keypad types its digit when Num Lock or Shift (not both) says so, and
