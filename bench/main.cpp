@@ -233,9 +233,29 @@ int run(const Options& options) {
     }
   }
   const bool right = bench::printReport(results, options.session);
+
+  // The viewer and less, counted from outside in the same pty.
+  const std::vector<const bench::Program*> counted{&programs[0], &programs[1]};
+  std::fflush(stdout);
   std::fprintf(stderr, "counting instructions under callgrind\n");
+  std::vector<bench::ProgramCount<bench::KeyInstructions>> inPty;
+  inPty.reserve(counted.size());
+  for (const bench::Program* program : counted) {
+    inPty.push_back(
+        {program->name, bench::countInstructionsInPty(*program, work.path())});
+  }
   bench::printInstructions(
-      bench::countInstructions(options.instructions, work.path()));
+      bench::countInstructions(options.instructions, work.path()), inPty);
+  std::fflush(stdout);
+  std::fprintf(stderr, "counting system calls under strace\n");
+  std::vector<bench::ProgramCount<bench::KeySystemCalls>> calls;
+  calls.reserve(counted.size());
+  for (const bench::Program* program : counted) {
+    calls.push_back(
+        {program->name,
+         bench::countSystemCalls(*program, options.session, work.path())});
+  }
+  bench::printSystemCalls(calls);
   return right ? 0 : 1;
 }
 

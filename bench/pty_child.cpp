@@ -248,4 +248,12 @@ ProcessSample PtyChild::sample() const {
   return sample;
 }
 
+bool PtyChild::sleeping() const {
+  const auto stat = readWhole("/proc/" + std::to_string(pid_) + "/stat");
+  if (!stat) return false;
+  const std::size_t close = stat->rfind(')');
+  return close != std::string::npos && close + 2 < stat->size() &&
+         (*stat)[close + 2] == 'S';
+}
+
 }  // namespace bench

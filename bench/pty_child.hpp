@@ -81,6 +81,8 @@ class PtyChild {
   ExitResult waitForExit(Clock::duration limit);
 
   ProcessSample sample() const;
+  // Whether the child is blocked now (in a wait, for input), as /proc says.
+  bool sleeping() const;
 
  private:
   enum class Taken { output, timedOut, ended };

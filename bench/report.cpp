@@ -437,35 +437,114 @@ bool printReport(const std::vector<ProgramResults>& results,
          viewer.at("first frame, ms").value.has_value();
 }
 
+namespace {
+
+// A line moves one row; a page, the end and the start repaint the window.
+std::optional<double> instructionBudget(const std::string& key) {
+  if (key == "line down" || key == "line up") return 50'000;
+  if (key == "page down" || key == "page up" || key == "to end" ||
+      key == "to start") {
+    return 300'000;
+  }
+  return std::nullopt;
+}
+
+// At most the wait, the read and the write.
+constexpr double systemCallBudget = 3;
+
+template <typename Count>
+const Count* countFor(const ProgramCount<Count>& program,
+                      const std::string& key) {
+  if (!program.keys) return nullptr;
+  for (const Count& count : *program.keys) {
+    if (count.key == key) return &count;
+  }
+  return nullptr;
+}
+
+std::string formattedNumber(double value, const char* format) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+}  // namespace
+
 void printInstructions(
-    const std::optional<std::vector<KeyInstructions>>& counts) {
+    const std::optional<std::vector<KeyInstructions>>& driver,
+    const std::vector<ProgramCount<KeyInstructions>>& inPty) {
   std::printf(
-      "\nInstructions a key, counted by callgrind (warm: each case "
-      "played once before it is counted):\n\n");
-  if (!counts) {
+      "\nInstructions a key, counted by callgrind, warm (each case played "
+      "once before it is counted): in the viewer's own driver, from a key's "
+      "arrival to the wait for the next, and in each program run in the "
+      "80x25 pty, from its wait for a key to its wait for the next:\n\n");
+  if (!driver) {
     std::printf("(not counted: valgrind or the driver is missing)\n");
     return;
   }
-  // A line moves one row; a page, the end and the start repaint the window.
-  auto budget = [](const std::string& key) -> std::optional<double> {
-    if (key == "line down" || key == "line up") return 100'000;
-    if (key == "page down" || key == "page up" || key == "to end" ||
-        key == "to start") {
-      return 300'000;
+  std::vector<std::string> heading{"key", "driver", "goal", "met"};
+  for (const ProgramCount<KeyInstructions>& program : inPty)
+    heading.push_back(program.name + " in the pty");
+  const bool ratio = inPty.size() >= 2;
+  if (ratio) heading.push_back(inPty[0].name + "/" + inPty[1].name);
+  std::vector<std::vector<std::string>> rows{heading};
+  for (const KeyInstructions& count : *driver) {
+    const std::optional<double> limit = instructionBudget(count.key);
+    std::vector<std::string> row{
+        count.key, formattedNumber(count.perKey, "%.0f"),
+        limit ? formattedNumber(*limit, "<= %.0f") : "",
+        limit ? verdict(count.perKey <= *limit) : ""};
+    for (const ProgramCount<KeyInstructions>& program : inPty) {
+      const KeyInstructions* in = countFor(program, count.key);
+      row.push_back(in ? formattedNumber(in->perKey, "%.0f") : "-");
     }
-    return std::nullopt;
-  };
-  std::vector<std::vector<std::string>> rows{
-      {"key", "instructions", "goal", "met"}
-  };
-  for (const KeyInstructions& count : *counts) {
-    char value[32];
-    std::snprintf(value, sizeof value, "%.0f", count.perKey);
-    const std::optional<double> limit = budget(count.key);
-    char goal[32] = "";
-    if (limit) std::snprintf(goal, sizeof goal, "<= %.0f", *limit);
-    rows.push_back(
-        {count.key, value, goal, limit ? verdict(count.perKey <= *limit) : ""});
+    if (ratio) {
+      const KeyInstructions* a = countFor(inPty[0], count.key);
+      const KeyInstructions* b = countFor(inPty[1], count.key);
+      row.push_back(a && b && b->perKey > 0
+                        ? formattedNumber(a->perKey / b->perKey, "%.2f")
+                        : "-");
+    }
+    rows.push_back(row);
+  }
+  printTable(rows);
+}
+
+void printSystemCalls(const std::vector<ProgramCount<KeySystemCalls>>& counts) {
+  std::printf(
+      "\nSystem calls a key, counted by strace -c in the pty: each case "
+      "played with its presses and without them, the difference shared out "
+      "among the keys pressed (a jump with the one that undoes it):\n\n");
+  if (counts.empty() || !counts.front().keys) {
+    std::printf("(not counted: strace is missing, or a run failed)\n");
+    return;
+  }
+  std::vector<std::string> heading{"key"};
+  for (const ProgramCount<KeySystemCalls>& program : counts) {
+    heading.push_back(program.name);
+    heading.push_back(program.name + ", which");
+  }
+  heading.insert(heading.end(), {"goal", "met"});
+  std::vector<std::vector<std::string>> rows{heading};
+  for (const KeySystemCalls& viewer : *counts.front().keys) {
+    std::vector<std::string> row{viewer.key};
+    for (const ProgramCount<KeySystemCalls>& program : counts) {
+      const KeySystemCalls* key = countFor(program, viewer.key);
+      if (!key) {
+        row.insert(row.end(), {"-", "-"});
+        continue;
+      }
+      std::string which;
+      for (const auto& [name, share] : key->byName) {
+        if (!which.empty()) which += ", ";
+        which += name + " " + formattedNumber(share, "%g");
+      }
+      row.push_back(formattedNumber(key->perKey, "%g"));
+      row.push_back(which.empty() ? "none" : which);
+    }
+    row.push_back(formattedNumber(systemCallBudget, "<= %.0f"));
+    row.push_back(verdict(viewer.perKey <= systemCallBudget));
+    rows.push_back(row);
   }
   printTable(rows);
 }

@@ -9,6 +9,7 @@
 
 #include "bench/instructions.hpp"
 #include "bench/scenarios.hpp"
+#include "bench/system_calls.hpp"
 
 namespace bench {
 
@@ -24,8 +25,21 @@ struct ProgramResults {
 bool printReport(const std::vector<ProgramResults>& results,
                  const SessionSettings& settings);
 
-// The instructions each kind of key costs, against their budgets.
+// What a count gave for one program, if it could be taken.
+template <typename Count>
+struct ProgramCount {
+  std::string name;
+  std::optional<std::vector<Count>> keys;
+};
+
+// The instructions each kind of key costs: counted in the viewer's own
+// driver, against their budgets, and in each program run in the pty.
 void printInstructions(
-    const std::optional<std::vector<KeyInstructions>>& counts);
+    const std::optional<std::vector<KeyInstructions>>& driver,
+    const std::vector<ProgramCount<KeyInstructions>>& inPty);
+
+// The system calls each kind of key costs each program, the viewer's
+// against their budget.
+void printSystemCalls(const std::vector<ProgramCount<KeySystemCalls>>& counts);
 
 }  // namespace bench

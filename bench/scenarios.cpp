@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include "bench/key_scripts.hpp"
 #include "bench/pty_child.hpp"
 
 namespace bench {
@@ -26,17 +27,6 @@ std::optional<double> millisecondsTo(Clock::time_point from,
                                      const Burst& burst) {
   if (!burst.lastByte) return std::nullopt;
   return millisecondsBetween(from, *burst.lastByte);
-}
-
-std::string keyFor(const Program& program, KeyCase keyCase) {
-  switch (keyCase) {
-    case KeyCase::unboundKey:
-      return program.unboundKey;
-    case KeyCase::functionKey12:
-      return std::string(f12Bytes);
-    default:
-      return program.keys[static_cast<std::size_t>(keyCase)];
-  }
 }
 
 // The move a key case makes, or none for the keys that change nothing.
@@ -157,7 +147,7 @@ SessionResult runSession(const Program& program,
     KeyAnswer& answer = result.keys[i];
     const ProcessSample cpuBefore = child.sample();
     const Clock::time_point sent = Clock::now();
-    Burst burst = child.write(keyFor(program, keyCase));
+    Burst burst = child.write(keyBytes(program, keyCase));
     burst += child.settle(settings.quiet, settings.quiet, burst.lastByte);
     answer.cpuMilliseconds = cpuMillisecondsBetween(cpuBefore, child.sample());
     answer.bytes = burst.bytes;
@@ -245,7 +235,7 @@ std::vector<std::string> recordAnswers(const Program& program,
   if (!child.settle(settings.quiet, startLimit).lastByte) return answers;
   answers.push_back(std::exchange(output, {}));
   for (std::size_t i = 0; i < keyCaseCount; ++i) {
-    const Burst burst = child.write(keyFor(program, static_cast<KeyCase>(i)));
+    const Burst burst = child.write(keyBytes(program, static_cast<KeyCase>(i)));
     child.settle(settings.quiet, settings.quiet, burst.lastByte);
     answers.push_back(std::exchange(output, {}));
   }

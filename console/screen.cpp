@@ -1,6 +1,7 @@
 #include "console/screen.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace console {
 
@@ -13,15 +14,16 @@ const ModeInfo* findMode(int mode) {
 
 Screen::Screen()
     : mode_(findMode(0)),
-      cells_(gridSize(mode_->columns, mode_->rows)),
       palette_(defaultPalette()),
       foreground_(mode_->initialForeground),
-      rowVersions_(static_cast<std::size_t>(mode_->rows), 0) {}
+      rowVersions_(static_cast<std::size_t>(mode_->rows), 0) {
+  clearCells();
+}
 
 void Screen::setMode(int mode) {
   if (mode == mode_->mode) return;
   mode_ = findMode(mode);
-  cells_.assign(gridSize(columns(), rows()), Cell{});
+  clearCells();
   palette_ = defaultPalette();
   foreground_ = mode_->initialForeground;
   cursor_ = {1, 1};
@@ -56,25 +58,30 @@ void Screen::printText(std::string_view text) {
   if (!pendingWrap_) {
     const auto fits = std::min(
         text.size(), static_cast<std::size_t>(columns() - cursor_.col));
-    // Redrawing what is there already is common, and changes nothing.
-    Cell* cell = &cells_[indexOf(cursor_)];
-    const auto ink = static_cast<std::uint8_t>(foreground_);
-    std::size_t same = 0;
-    while (same < fits &&
-           cell[same].character == static_cast<unsigned char>(text[same]) &&
-           cell[same].attribute == ink) {
-      ++same;
-    }
-    if (same < fits) {
-      for (std::size_t i = same; i < fits; ++i)
-        cell[i] = {static_cast<unsigned char>(text[i]), ink};
-      markChanged(cursor_.row);
-    }
+    if (fits > 0) putRun(text.substr(0, fits));
     cursor_.col += static_cast<int>(fits);
     text.remove_prefix(fits);
   }
   for (char c : text)
     printChar(static_cast<unsigned char>(c));
+}
+
+void Screen::putRun(std::string_view text) {
+  const std::size_t at = indexOf(cursor_);
+  unsigned char* characters = &characters_[at];
+  std::uint8_t* attributes = &attributes_[at];
+  const auto ink = static_cast<std::uint8_t>(foreground_);
+  // Redrawing what is there already is common, and changes nothing. The
+  // attributes are all the ink when the first is and each is the same as
+  // the next.
+  const bool same =
+      std::memcmp(characters, text.data(), text.size()) == 0 &&
+      attributes[0] == ink &&
+      std::memcmp(attributes, attributes + 1, text.size() - 1) == 0;
+  if (same) return;
+  std::memcpy(characters, text.data(), text.size());
+  std::memset(attributes, ink, text.size());
+  markChanged(cursor_.row);
 }
 
 void Screen::printLine(std::string_view text) {
@@ -85,10 +92,13 @@ void Screen::printLine(std::string_view text) {
 
 void Screen::printChar(unsigned char character) {
   if (pendingWrap_) lineEnd();
-  Cell& cell = cells_[indexOf(cursor_)];
-  const Cell written{character, static_cast<std::uint8_t>(foreground_)};
-  if (cell != written) markChanged(cursor_.row);
-  cell = written;
+  const std::size_t at = indexOf(cursor_);
+  const auto ink = static_cast<std::uint8_t>(foreground_);
+  if (characters_[at] != character || attributes_[at] != ink) {
+    characters_[at] = character;
+    attributes_[at] = ink;
+    markChanged(cursor_.row);
+  }
   if (cursor_.col == columns()) {
     // Wrap late: stay on this row until another character comes, so that
     // a line end right after a full row moves down one row, not two.
@@ -111,21 +121,24 @@ void Screen::lineEnd() {
 }
 
 void Screen::scrollUp() {
-  const auto rowLength = static_cast<std::ptrdiff_t>(columns());
-  const auto firstRow = cells_.begin();
-  const auto lastRowStart = firstRow + rowLength * (scrollingRows - 1);
-  std::copy(firstRow + rowLength, lastRowStart + rowLength, firstRow);
-  std::fill(lastRowStart, lastRowStart + rowLength, Cell{});
+  const auto rowLength = static_cast<std::size_t>(columns());
+  const std::size_t kept = rowLength * (scrollingRows - 1);
+  for (auto* plane : {&characters_, &attributes_}) {
+    std::memmove(plane->data(), plane->data() + rowLength, kept);
+  }
+  std::memset(&characters_[kept], Cell{}.character, rowLength);
+  std::memset(&attributes_[kept], Cell{}.attribute, rowLength);
   std::fill(rowVersions_.begin(), rowVersions_.begin() + scrollingRows,
             version_);
 }
 
-void Screen::markChanged(int row) {
-  rowVersions_[static_cast<std::size_t>(row - 1)] = version_;
+void Screen::clearCells() {
+  characters_.assign(gridSize(columns(), rows()), Cell{}.character);
+  attributes_.assign(gridSize(columns(), rows()), Cell{}.attribute);
 }
 
-std::size_t Screen::indexOf(Position position) const {
-  return gridIndex(position, columns());
+void Screen::markChanged(int row) {
+  rowVersions_[static_cast<std::size_t>(row - 1)] = version_;
 }
 
 }  // namespace console

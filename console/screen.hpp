@@ -77,8 +77,18 @@ class Screen {
   int foreground() const { return foreground_; }
   const Palette& palette() const { return palette_; }
   Position cursor() const { return cursor_; }
-  const Cell& cellAt(Position position) const {
-    return cells_[gridIndex(position, columns())];
+  Cell cellAt(Position position) const {
+    const std::size_t i = indexOf(position);
+    return {characters_[i], attributes_[i]};
+  }
+  // The row's characters and attributes, `columns()` of each, for reading
+  // a whole row at once; the rows follow each other, so that from row 1
+  // they are the whole screen's.
+  const unsigned char* rowCharacters(int row) const {
+    return &characters_[indexOf({row, 1})];
+  }
+  const std::uint8_t* rowAttributes(int row) const {
+    return &attributes_[indexOf({row, 1})];
   }
   // Counts the changes that can alter what the screen shows (cells, mode,
   // palette, cursor): a host that saw this number has nothing new to show.
@@ -93,14 +103,23 @@ class Screen {
  private:
   static constexpr int scrollingRows = 24;  // rows 1-24 scroll, 25 stays
 
+  // Writes a run that ends short of the row's last column, at the cursor,
+  // which it does not move.
+  void putRun(std::string_view text);
   void printChar(unsigned char character);
   void lineEnd();
   void scrollUp();
   void markChanged(int row);
-  std::size_t indexOf(Position position) const;
+  std::size_t indexOf(Position position) const {
+    return gridIndex(position, columns());
+  }
+  void clearCells();
 
   const ModeInfo* mode_;
-  std::vector<Cell> cells_;
+  // The cells as two planes, so that a row's worth of either is compared
+  // and written in one go.
+  std::vector<unsigned char> characters_;
+  std::vector<std::uint8_t> attributes_;
   Palette palette_;
   int foreground_;
   Position cursor_;

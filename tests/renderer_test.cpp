@@ -168,6 +168,9 @@ std::vector<ExactCase> exactCases() {
       lineInk, 10);
   const Picture rows = drawn(
       {"row 1", "row 2", "row 3", "row 4", "row 5", "row 6"}, lineInk, 10);
+  const Picture repeated = drawn({"abcdefghij", "klmnopqrst", "uvwxyzABCD",
+                                  "abcdefghij", "klmnopqrst", "uvwxyzABCD"},
+                                 lineInk, 10);
   Picture withCursor = letters;
   withCursor.cursorVisible = true;
   withCursor.cursor = {2, 3};
@@ -236,6 +239,12 @@ std::vector<ExactCase> exactCases() {
             drawn({"row 2", "row 3", "row 4", "row 5", "row 6", "row 7"},
                   lineInk, 10),
             "\x1b[6H\nrow 7     "),
+      exact("a band is found when its rows look like rows above it too",
+            showing(repeated, red),
+            drawn({"abcdefghij", "klmnopqrst", "uvwxyzABCD", "klmnopqrst",
+                   "uvwxyzABCD", "EFGHIJKLMN"},
+                  lineInk, 10),
+            "\x1b[4r\x1b[6H\nEFGHIJKLMN\x1b[r"),
       exact("a scroll that brings in more than it saves is not made",
             showing(rows, red),
             drawn({"row 5", "row 6", "row 7", "row 8", "row 9", "row 10"},

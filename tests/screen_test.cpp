@@ -219,5 +219,27 @@ TEST(Screen, RowVersionsMarkTheRowsWhoseCellsChanged) {
     EXPECT_GT(screen.rowVersion(row), seen) << "row " << row;
 }
 
+// A run written over cells that hold its characters changes them when any
+// of their attributes differs, wherever in the run that cell is.
+TEST(Screen, ARunOverAnotherAttributeAnywhereInItIsAChange) {
+  const std::string text = "ready";
+  for (int odd = 1; odd <= static_cast<int>(text.size()); ++odd) {
+    SCOPED_TRACE("column " + std::to_string(odd));
+    Screen screen = modeNine();
+    screen.moveCursor({2, 1});
+    screen.printText(text);
+    screen.setForeground(3);
+    screen.moveCursor({2, odd});
+    screen.printText(text.substr(static_cast<std::size_t>(odd - 1), 1));
+    screen.setForeground(15);
+    const std::uint64_t seen = screen.version();
+    screen.moveCursor({2, 1});
+    screen.printText(text);
+    EXPECT_GT(screen.rowVersion(2), seen);
+    EXPECT_EQ(rowText(screen, 2), text);
+    EXPECT_EQ(attributeRow(screen, 2), "FFFFF");
+  }
+}
+
 }  // namespace
 }  // namespace console

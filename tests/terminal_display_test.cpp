@@ -137,6 +137,64 @@ TEST(TerminalDisplay, RandomScreensComeOutWhole) {
   }
 }
 
+// Rows 3-20 from line `top` on, as the viewer draws its window.
+void window(Screen& screen, int top, int foreground) {
+  screen.setForeground(foreground);
+  for (int j = 0; j < 18; ++j) {
+    screen.moveCursor({3 + j, 4});
+    screen.printText("line " + std::to_string(top + j) + " of the text");
+  }
+}
+
+// A row that holds what its neighbour held is taken from the terminal's
+// picture rather than drawn again, and must be what the screen shows: the
+// same characters in another attribute are another row, and a row the
+// terminal does not show is no row to take.
+TEST(TerminalDisplay, RowsMovedByALineComeOutAsTheScreenHasThem) {
+  struct Case {
+    const char* name;
+    TerminalSize size;
+    void (*change)(Screen&);
+  };
+  const Case cases[] = {
+      {"a line down",                            {80, 25}, [](Screen& s) { window(s, 2, 4); }},
+      {"a line up",                              {80, 25}, [](Screen& s) { window(s, 0, 4); }},
+      {"a line down in another colour",
+       {80, 25},
+       [](Screen& s) { window(s, 2, 5); }                                                    },
+      {"the screen's own scroll",
+       {80, 25},
+       [](Screen& s) {
+         s.moveCursor({24, 1});
+         s.printLine("");
+       }                                                                                     },
+      {"the screen's own scroll, 24 rows shown",
+       {80, 24},
+       [](Screen& s) {
+         s.moveCursor({24, 1});
+         s.printLine("");
+       }                                                                                     },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen;
+    screen.setMode(9);
+    window(screen, 1, 4);
+    // The screen's scroll takes this up, and row 25's blank into row 24.
+    screen.moveCursor({24, 1});
+    screen.printText("the last row");
+    TerminalDisplay display;
+    display.reset(c.size);
+    ReplayTerminal terminal(c.size.columns, c.size.rows);
+    terminal.frame(display.frame(screen, c.size));
+    c.change(screen);
+    terminal.frame(display.frame(screen, c.size));
+    EXPECT_EQ(terminal.picture(),
+              pictureOf(screen, c.size.columns, c.size.rows));
+    EXPECT_EQ(display.frame(screen, c.size), "");
+  }
+}
+
 TEST(TerminalDisplay, RedrawingWhatIsShownWritesNothing) {
   Screen screen;
   screen.setMode(9);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "console/terminal/utf8.hpp"
 
@@ -11,25 +12,8 @@ namespace console {
 
 namespace {
 
-struct Run {  // columns first..last of one row, written in one go
-  int row;
-  int first;
-  int last;
-  bool afterReturn = false;  // comes right after its row's last column
-};
-
-// Every changed glyph in one pair of colours, and the changed blanks that
-// go with them: blanks need only their background, so those beside glyphs
-// go with the glyphs of the pass painted first, and those alone with the
-// largest pass on their background, whose runs are everywhere. A
-// background no glyph has gets a pass of blanks alone.
-struct Pass {
-  std::optional<Rgb> foreground;  // none for blanks alone
-  Rgb background;
-  int glyphs = 0;
-  bool last = false;  // holds the frame's last glyph
-  std::vector<Run> runs;
-};
+using Run = PaintScratch::Run;
+using Pass = PaintScratch::Pass;
 
 bool isBlank(const ShownCell& cell) {
   return cell.glyph == U' ';
@@ -57,31 +41,38 @@ class Painter {
   Painter(std::string& out, const Picture& wanted,
           const std::vector<std::size_t>& changed,
           const std::optional<Band>& band, GraphicState colours,
-          CursorState cursor, const OutputCapabilities& capabilities)
+          CursorState cursor, const OutputCapabilities& capabilities,
+          PaintScratch& scratch)
       : out_(out),
         wanted_(wanted),
         width_(static_cast<std::size_t>(wanted.width)),
         band_(band),
         capabilities_(capabilities),
         colours_(colours),
-        cursor_(cursor) {
+        cursor_(cursor),
+        scratch_(scratch),
+        passes_(scratch.passes),
+        order_(scratch.order),
+        runs_(scratch.runs) {
     sortIntoPasses(changed);
     // Most of a frame is its glyphs, one byte each.
     out_.reserve(out_.size() + 2 * changed.size() + 64);
   }
 
   PaintedFrame paint() {
-    for (Pass& pass : passes_) {
-      if (pass.runs.empty()) continue;
+    for (const std::uint16_t p : order_) {
+      const Pass& pass = passes_[p];
+      const std::span<Run> runs(runs_.data() + pass.firstRun, pass.runCount);
+      if (runs.empty()) continue;
       // A pass that paints in the band scrolls it first: the scroll leaves
       // the cursor at the band's edge, next to the rows that came in.
       if (!scrolled_ &&
-          std::any_of(pass.runs.begin(), pass.runs.end(),
+          std::any_of(runs.begin(), runs.end(),
                       [&](const Run& run) { return inBand(run.row); })) {
         scroll();
       }
-      orderRuns(pass.runs);
-      paintPass(pass);
+      orderRuns(runs);
+      paintPass(pass, runs);
     }
     // A band whose rows all look right once scrolled still has to scroll.
     if (band_ && !scrolled_) scroll();
@@ -104,21 +95,23 @@ class Painter {
     const std::size_t* cells = changed.data();
     const ShownCell* wanted = wanted_.cells.data();
     // The glyphs' passes, in the order their colours appear.
-    std::vector<std::uint16_t> passes(count, noPass);
-    std::uint16_t* passOf = passes.data();
-    std::vector<std::uint64_t> colours;  // each pass's
+    scratch_.passOf.resize(count);
+    std::uint16_t* passOf = scratch_.passOf.data();
+    passes_.clear();
     std::uint16_t p = 0;  // glyphs come in stretches: the last one is likely
     for (std::size_t n = 0; n < count; ++n) {
       const ShownCell& c = wanted[cells[n]];
-      if (isBlank(c)) continue;
+      if (isBlank(c)) {
+        passOf[n] = noPass;
+        continue;
+      }
       const std::uint64_t key = coloursOf(c);
-      if (p >= colours.size() || colours[p] != key) {
+      if (p >= passes_.size() || passes_[p].colours != key) {
         p = 0;
-        while (p < colours.size() && colours[p] != key)
+        while (p < passes_.size() && passes_[p].colours != key)
           ++p;
-        if (p == colours.size()) {
-          colours.push_back(key);
-          passes_.push_back({c.foreground, c.background, 0, false, {}});
+        if (p == passes_.size()) {
+          passes_.push_back({c.foreground, c.background, key});
         }
       }
       ++passes_[p].glyphs;
@@ -134,23 +127,29 @@ class Painter {
     // blanks beside the others' glyphs, which are then short runs. The
     // pass with the frame's last glyph last: a status line at the bottom
     // changes with most keys, and the next frame finds its colour set.
-    std::vector<std::uint16_t> order(passes_.size());
-    for (std::size_t q = 0; q < order.size(); ++q)
-      order[q] = static_cast<std::uint16_t>(q);
-    auto rank = [this](const Pass& pass) {
-      if (colours_.draws(pass.foreground, pass.background)) return 0;
-      return pass.last ? 2 : 1;
-    };
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint16_t a, std::uint16_t b) {
-                       const Pass& x = passes_[a];
-                       const Pass& y = passes_[b];
-                       if (rank(x) != rank(y)) return rank(x) < rank(y);
-                       return x.glyphs > y.glyphs;
-                     });
-    std::vector<std::uint16_t> place(order.size());  // a pass's place in it
-    for (std::size_t q = 0; q < order.size(); ++q)
-      place[order[q]] = static_cast<std::uint16_t>(q);
+    // Of equals, the one found first.
+    std::vector<int>& ranks = scratch_.ranks;
+    ranks.resize(passes_.size());
+    order_.resize(passes_.size());
+    for (std::size_t q = 0; q < order_.size(); ++q) {
+      const Pass& pass = passes_[q];
+      ranks[q] = colours_.draws(pass.foreground, pass.background) ? 0
+                 : pass.last                                      ? 2
+                                                                  : 1;
+      order_[q] = static_cast<std::uint16_t>(q);
+    }
+    std::sort(order_.begin(), order_.end(),
+              [&](std::uint16_t a, std::uint16_t b) {
+                if (ranks[a] != ranks[b]) return ranks[a] < ranks[b];
+                if (passes_[a].glyphs != passes_[b].glyphs) {
+                  return passes_[a].glyphs > passes_[b].glyphs;
+                }
+                return a < b;
+              });
+    std::vector<std::uint16_t>& place = scratch_.place;
+    place.resize(order_.size());
+    for (std::size_t q = 0; q < order_.size(); ++q)
+      place[order_[q]] = static_cast<std::uint16_t>(q);
 
     // The blanks: a stretch of them on one background goes with the glyph
     // beside it on that background that is painted first.
@@ -178,12 +177,14 @@ class Painter {
           cells[end] < rowEnd && passOf[end] != noPass) {
         consider(end);
       }
-      if (owner == noPass) owner = largestOn(background, order, place);
+      if (owner == noPass) owner = largestOn(background, place);
       std::fill(passOf + n, passOf + end, owner);
       n = end - 1;
     }
 
-    // The runs, each pass's in reading order.
+    // The runs, each pass's in reading order, the passes' one after another.
+    std::vector<PaintScratch::FoundRun>& found = scratch_.found;
+    found.clear();
     for (std::size_t n = 0; n < count;) {
       const std::size_t rowEnd = (rowOf(cells[n]) + 1) * width_;
       std::size_t end = n + 1;
@@ -192,22 +193,30 @@ class Painter {
         ++end;
       }
       const int row = static_cast<int>(rowOf(cells[n])) + 1;
-      passes_[passOf[n]].runs.push_back(
-          {row, colOf(cells[n]), colOf(cells[end - 1])});
+      found.push_back({
+          {row, colOf(cells[n]), colOf(cells[end - 1])},
+          passOf[n]
+      });
+      ++passes_[passOf[n]].runCount;
       if (inBand(row)) ++runsInBand_;
       n = end;
     }
-    std::vector<Pass> ordered;
-    ordered.reserve(passes_.size());
-    for (std::uint16_t q : order)
-      ordered.push_back(std::move(passes_[q]));
-    passes_ = std::move(ordered);
+    std::size_t next = 0;
+    for (const std::uint16_t q : order_) {
+      passes_[q].firstRun = next;
+      next += passes_[q].runCount;
+      passes_[q].runCount = 0;
+    }
+    runs_.resize(found.size());
+    for (const PaintScratch::FoundRun& f : found) {
+      Pass& pass = passes_[f.pass];
+      runs_[pass.firstRun + pass.runCount++] = f.run;
+    }
   }
 
   // The largest pass on this background, made (a pass of blanks alone,
   // painted after the others) if there is none.
-  std::uint16_t largestOn(Rgb background, std::vector<std::uint16_t>& order,
-                          std::vector<std::uint16_t>& place) {
+  std::uint16_t largestOn(Rgb background, std::vector<std::uint16_t>& place) {
     std::uint16_t largest = noPass;
     for (std::size_t p = 0; p < passes_.size(); ++p) {
       if (passes_[p].background == background &&
@@ -217,9 +226,9 @@ class Painter {
     }
     if (largest != noPass) return largest;
     largest = static_cast<std::uint16_t>(passes_.size());
-    passes_.push_back({std::nullopt, background, 0, false, {}});
-    place.push_back(static_cast<std::uint16_t>(order.size()));
-    order.push_back(largest);
+    passes_.push_back({std::nullopt, background});
+    place.push_back(static_cast<std::uint16_t>(order_.size()));
+    order_.push_back(largest);
     return largest;
   }
 
@@ -229,7 +238,7 @@ class Painter {
   // the run nearest the cursor and goes round from there; only runs on the
   // cursor's row or the next can be nearer than the first, as any other
   // move costs a cursor position, much the same for all of them.
-  void orderRuns(std::vector<Run>& runs) const {
+  void orderRuns(std::span<Run> runs) const {
     for (std::size_t a = 0; a < runs.size();) {
       std::size_t b = a;
       while (b + 1 < runs.size() && runs[b + 1].row == runs[a].row)
@@ -261,9 +270,9 @@ class Painter {
                 runs.end());
   }
 
-  void paintPass(const Pass& pass) {
+  void paintPass(const Pass& pass, std::span<const Run> runs) {
     colours_.select(out_, pass.foreground, pass.background, capabilities_);
-    for (const Run& run : pass.runs) {
+    for (const Run& run : runs) {
       moveTo({run.row, run.first});
       put(run.row, run.first, run.last);
       // The margins go as soon as the band is painted: resetting them
@@ -324,18 +333,42 @@ class Painter {
   // are already right.
   void put(int row, int first, int last) {
     const ShownCell* cell = &wanted_.at({row, first});
-    for (int col = first; col <= last; ++col, ++cell) {
-      if (cell->glyph >= 0x20 && cell->glyph < 0x7F) {
-        out_.push_back(static_cast<char>(cell->glyph));
-      } else {
-        appendUtf8(out_, shownGlyph(cell->glyph));
+    if (last - first < 8) {
+      for (int col = first; col <= last; ++col, ++cell)
+        appendGlyph(cell->glyph);
+    } else {
+      // A long stretch is gathered first, most glyphs being one byte.
+      char bytes[256];
+      char* end = bytes;
+      for (int col = first; col <= last; ++col, ++cell) {
+        if (end > bytes + sizeof bytes - 4) {
+          out_.append(bytes, end);
+          end = bytes;
+        }
+        end = writeGlyph(end, cell->glyph);
       }
+      out_.append(bytes, end);
     }
     if (last == wanted_.width) {
       cursor_.col.reset();
     } else {
       cursor_.col = last + 1;
     }
+  }
+
+  void appendGlyph(char32_t glyph) {
+    if (glyph >= 0x20 && glyph < 0x7F) {
+      out_.push_back(static_cast<char>(glyph));
+    } else {
+      appendUtf8(out_, shownGlyph(glyph));
+    }
+  }
+  static char* writeGlyph(char* out, char32_t glyph) {
+    if (glyph >= 0x20 && glyph < 0x7F) {
+      *out = static_cast<char>(glyph);
+      return out + 1;
+    }
+    return writeUtf8(out, shownGlyph(glyph));
   }
 
   void scroll() {
@@ -357,9 +390,12 @@ class Painter {
   std::size_t width_;
   std::optional<Band> band_;
   const OutputCapabilities& capabilities_;
-  std::vector<Pass> passes_;  // in painting order, once sorted
   GraphicState colours_;
   CursorState cursor_;
+  PaintScratch& scratch_;
+  std::vector<Pass>& passes_;          // in the order found
+  std::vector<std::uint16_t>& order_;  // the passes in painting order
+  std::vector<Run>& runs_;             // each pass's together
   bool scrolled_ = false;
   int runsInBand_ = 0;  // not painted yet
 };
@@ -370,8 +406,10 @@ PaintedFrame paintFrame(std::string& out, const Picture& wanted,
                         const std::vector<std::size_t>& changed,
                         const std::optional<Band>& band, GraphicState colours,
                         CursorState cursor,
-                        const OutputCapabilities& capabilities) {
-  return Painter(out, wanted, changed, band, colours, cursor, capabilities)
+                        const OutputCapabilities& capabilities,
+                        PaintScratch& scratch) {
+  return Painter(out, wanted, changed, band, colours, cursor, capabilities,
+                 scratch)
       .paint();
 }
 

@@ -4,6 +4,7 @@
 // cheapest cursor moves between the runs of a pass.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,44 @@
 #include "console/terminal/sgr.hpp"
 
 namespace console {
+
+// The room painting works in, kept from frame to frame so that a frame
+// allocates next to nothing. Nothing in it outlives a frame's painting.
+struct PaintScratch {
+  struct Run {  // columns first..last of one row, written in one go
+    int row;
+    int first;
+    int last;
+    bool afterReturn = false;  // comes right after its row's last column
+  };
+  // Every changed glyph in one pair of colours, and the changed blanks
+  // that go with them: blanks need only their background, so those beside
+  // glyphs go with the glyphs of the pass painted first, and those alone
+  // with the largest pass on their background, whose runs are everywhere.
+  // A background no glyph has gets a pass of blanks alone.
+  struct Pass {
+    std::optional<Rgb> foreground;  // none for blanks alone
+    Rgb background;
+    std::uint64_t colours = 0;  // of its glyphs, as one number
+    int glyphs = 0;
+    bool last = false;  // holds the frame's last glyph
+    // Its runs, in `runs`, once they are found.
+    std::size_t firstRun = 0;
+    std::size_t runCount = 0;
+  };
+  struct FoundRun {
+    Run run;
+    std::uint16_t pass;
+  };
+
+  std::vector<std::uint16_t> passOf;  // of each changed cell
+  std::vector<Pass> passes;           // in the order found
+  std::vector<int> ranks;             // of each pass
+  std::vector<std::uint16_t> order;   // the passes in painting order
+  std::vector<std::uint16_t> place;   // each pass's in `order`
+  std::vector<FoundRun> found;        // in reading order
+  std::vector<Run> runs;              // each pass's together
+};
 
 // The terminal after the bytes.
 struct PaintedFrame {
@@ -31,6 +70,7 @@ PaintedFrame paintFrame(std::string& out, const Picture& wanted,
                         const std::vector<std::size_t>& changed,
                         const std::optional<Band>& band, GraphicState colours,
                         CursorState cursor,
-                        const OutputCapabilities& capabilities);
+                        const OutputCapabilities& capabilities,
+                        PaintScratch& scratch);
 
 }  // namespace console

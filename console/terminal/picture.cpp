@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <string_view>
 
@@ -42,18 +43,55 @@ struct Layout {
   Position origin;
   int cellWidth;  // terminal columns a cell takes
   ShownCell blank;
-  std::array<ShownCell, attributeCount> inks;  // a glyph in each attribute
+  // What follows a cell's glyph (its colours and the rest) when it shows a
+  // glyph in each attribute, and, sixteen on, when it shows a blank.
+  std::array<std::uint64_t, std::size_t{2} * attributeCount> looks;
 };
 
+// The bytes of a cell after its glyph, as one number.
+constexpr std::size_t lookOffset = offsetof(ShownCell, foreground);
+static_assert(sizeof(ShownCell) - lookOffset == sizeof(std::uint64_t));
+std::uint64_t lookOf(const ShownCell& cell) {
+  std::uint64_t look = 0;
+  std::memcpy(&look, reinterpret_cast<const char*>(&cell) + lookOffset,
+              sizeof look);
+  return look;
+}
+
+// For each code page 437 byte, what to add to an attribute to find a
+// cell's look: sixteen for a blank glyph, whose foreground never shows.
+const std::array<std::uint8_t, 256> blankLooks = [] {
+  std::array<std::uint8_t, 256> offsets{};
+  for (std::size_t code = 0; code < offsets.size(); ++code) {
+    const bool blank = cp437ToUnicode(static_cast<unsigned char>(code)) == U' ';
+    offsets[code] = blank ? attributeCount : 0;
+  }
+  return offsets;
+}();
+
+int cellWidthOf(const Screen& screen) {
+  return minimumColumns / screen.columns();
+}
+
+// The 64 display colours, looked up for every attribute of every frame.
+const std::array<Rgb, displayColourCount> displayColours = [] {
+  std::array<Rgb, displayColourCount> colours{};
+  for (std::size_t c = 0; c < colours.size(); ++c)
+    colours[c] = displayColourRgb(static_cast<int>(c));
+  return colours;
+}();
+
 Layout layoutOf(const Screen& screen, const Picture& picture) {
-  const Rgb background = displayColourRgb(screen.palette()[0]);
+  const Palette& palette = screen.palette();
+  const Rgb background = displayColours[static_cast<std::size_t>(palette[0])];
   Layout layout{screenOrigin(picture.width, picture.height),
-                minimumColumns / screen.columns(),
+                cellWidthOf(screen),
                 blankCell(background),
                 {}};
-  for (std::size_t a = 0; a < layout.inks.size(); ++a) {
-    layout.inks[a] = {U' ', displayColourRgb(screen.palette()[a]), background,
-                      true};
+  for (std::size_t a = 0; a < attributeCount; ++a) {
+    const Rgb ink = displayColours[static_cast<std::size_t>(palette[a])];
+    layout.looks[a] = lookOf({U' ', ink, background, true});
+    layout.looks[a + attributeCount] = lookOf(layout.blank);
   }
   return layout;
 }
@@ -65,36 +103,36 @@ void drawRow(Picture& picture, const Screen& screen, const Layout& layout,
   const int columns =
       std::min(screen.columns(),
                (picture.width - layout.origin.col) / layout.cellWidth + 1);
-  // Locals, so that the stores into the picture need not reload them.
-  const ShownCell blank = layout.blank;
-  const std::array<ShownCell, attributeCount> inks = layout.inks;
   const int step = layout.cellWidth;
-  const Cell* cell = &screen.cellAt({row, 1});
-  ShownCell* shown = &picture.at({terminalRow, layout.origin.col});
-  for (int col = 1; col <= columns; ++col, ++cell, shown += step) {
-    const char32_t glyph = cp437ToUnicode(cell->character);
-    const ShownCell& ink = glyph == U' ' ? blank : inks[cell->attribute];
-    // The colours first, eight bytes in one store, then the glyph.
-    std::memcpy(reinterpret_cast<char*>(shown) + sizeof glyph,
-                reinterpret_cast<const char*>(&ink) + sizeof glyph,
-                sizeof(ShownCell) - sizeof glyph);
-    shown->glyph = glyph;
+  const unsigned char* character = screen.rowCharacters(row);
+  const std::uint8_t* attribute = screen.rowAttributes(row);
+  const std::uint64_t* looks = layout.looks.data();
+  char* shown =
+      reinterpret_cast<char*>(&picture.at({terminalRow, layout.origin.col}));
+  const std::size_t stride = sizeof(ShownCell) * static_cast<std::size_t>(step);
+  for (int col = 0; col < columns; ++col, shown += stride) {
+    const unsigned char code = character[col];
+    const char32_t glyph = cp437ToUnicode(code);
+    const std::uint64_t look = looks[attribute[col] | blankLooks[code]];
+    std::memcpy(shown, &glyph, sizeof glyph);
+    std::memcpy(shown + lookOffset, &look, sizeof look);
   }
   // A 40-column cell is its glyph and a blank.
   if (step == 2) {
-    shown = &picture.at({terminalRow, layout.origin.col});
+    ShownCell* cells = &picture.at({terminalRow, layout.origin.col});
     for (int col = 1;
          col <= columns && layout.origin.col + 2 * col - 1 <= picture.width;
          ++col) {
-      shown[2 * col - 1] = blank;
+      cells[2 * col - 1] = layout.blank;
     }
   }
 }
 
-void placeCursor(Picture& picture, const Screen& screen, const Layout& layout) {
+void placeCursor(Picture& picture, const Screen& screen) {
+  const Position origin = screenOrigin(picture.width, picture.height);
   const Position at{
-      layout.origin.row + screen.cursor().row - 1,
-      layout.origin.col + (screen.cursor().col - 1) * layout.cellWidth};
+      origin.row + screen.cursor().row - 1,
+      origin.col + (screen.cursor().col - 1) * cellWidthOf(screen)};
   picture.cursorVisible = screen.showsCursor() && at.row <= picture.height &&
                           at.col <= picture.width;
   picture.cursor = picture.cursorVisible ? at : Position{};
@@ -111,21 +149,18 @@ Picture pictureOf(const Screen& screen, int terminalWidth, int terminalHeight) {
   const Layout layout = layoutOf(screen, picture);
   for (int row = 1; row <= screen.rows(); ++row)
     drawRow(picture, screen, layout, row);
-  placeCursor(picture, screen, layout);
+  placeCursor(picture, screen);
   return picture;
 }
 
-std::vector<int> redrawRows(Picture& picture, const Screen& screen,
-                            const std::vector<int>& rows) {
-  const Layout layout = layoutOf(screen, picture);
-  std::vector<int> terminalRows;
-  for (int row : rows) {
-    drawRow(picture, screen, layout, row);
-    const int terminalRow = layout.origin.row + row - 1;
-    if (terminalRow <= picture.height) terminalRows.push_back(terminalRow);
+void redrawRows(Picture& picture, const Screen& screen,
+                const std::vector<int>& rows) {
+  if (!rows.empty()) {
+    const Layout layout = layoutOf(screen, picture);
+    for (int row : rows)
+      drawRow(picture, screen, layout, row);
   }
-  placeCursor(picture, screen, layout);
-  return terminalRows;
+  placeCursor(picture, screen);
 }
 
 Picture tooSmallNotice(int terminalWidth, int terminalHeight) {

@@ -67,10 +67,9 @@ Position screenOrigin(int terminalWidth, int terminalHeight);
 Picture pictureOf(const Screen& screen, int terminalWidth, int terminalHeight);
 
 // Brings a picture that pictureOf made for this screen's mode and palette
-// up to date in the screen's `rows` (ascending) and in the cursor, and
-// returns the terminal rows they land on.
-std::vector<int> redrawRows(Picture& picture, const Screen& screen,
-                            const std::vector<int>& rows);
+// up to date in the screen's `rows` and in the cursor.
+void redrawRows(Picture& picture, const Screen& screen,
+                const std::vector<int>& rows);
 
 // What a terminal too small for the screen shows instead: a short centred
 // request for more room, in the screen's colours.

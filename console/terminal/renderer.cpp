@@ -4,15 +4,12 @@
 #include <iterator>
 #include <numeric>
 
-#include "console/terminal/frame_painter.hpp"
-#include "console/terminal/scroll_band.hpp"
-
 namespace console {
 
 namespace {
 
 // Appends the cells of wanted row `row` that differ from shown row `from`,
-// or all of them when there is none.
+// which differs from it, or all of them when there is none.
 void appendChanged(const Picture& shown, const Picture& wanted, int row,
                    std::optional<int> from, std::vector<std::size_t>& changed) {
   const std::size_t start = gridIndex({row, 1}, wanted.width);
@@ -22,7 +19,6 @@ void appendChanged(const Picture& shown, const Picture& wanted, int row,
       changed.push_back(start + col);
     return;
   }
-  if (sameRow(shown, *from, wanted, row)) return;
   const ShownCell* want = &wanted.cells[start];
   const ShownCell* had = &shown.cells[gridIndex({*from, 1}, wanted.width)];
   for (std::size_t col = 0; col < width; ++col) {
@@ -47,53 +43,73 @@ TerminalState TerminalState::unknown(int width, int height) {
           {}};
 }
 
-std::string render(TerminalState& terminal, const Picture& wanted,
-                   const OutputCapabilities& capabilities) {
-  return render(terminal, wanted, allRows(wanted.height), capabilities);
+std::vector<std::uint64_t> rowHashes(const Picture& picture) {
+  std::vector<std::uint64_t> hashes(static_cast<std::size_t>(picture.height) +
+                                    1);
+  for (int row = 1; row <= picture.height; ++row)
+    hashes[static_cast<std::size_t>(row)] = rowHash(picture, row);
+  return hashes;
 }
 
 std::string render(TerminalState& terminal, const Picture& wanted,
-                   const std::vector<int>& rows,
                    const OutputCapabilities& capabilities) {
+  RenderScratch scratch;
+  return render(terminal,
+                {wanted, rowHashes(wanted), allRows(wanted.height), {}},
+                capabilities, scratch);
+}
+
+std::string render(TerminalState& terminal, const WantedFrame& frame,
+                   const OutputCapabilities& capabilities,
+                   RenderScratch& scratch) {
+  const Picture& wanted = frame.picture;
+  const std::vector<std::uint64_t>& wantedHashes = frame.rowHashes;
   Picture& shown = terminal.picture;
   if (shown.width != wanted.width || shown.height != wanted.height ||
       shown.cells.size() != wanted.cells.size()) {
     terminal = TerminalState::unknown(wanted.width, wanted.height);
-    return render(terminal, wanted, allRows(wanted.height), capabilities);
+    return render(terminal, {wanted, wantedHashes, allRows(wanted.height), {}},
+                  capabilities, scratch);
   }
   const int height = wanted.height;
   auto at = [](int row) { return static_cast<std::size_t>(row); };
   std::vector<std::uint64_t>& shownHashes = terminal.rowHashes;
-  if (shownHashes.size() != at(height) + 1) {
-    shownHashes.assign(at(height) + 1, 0);
-    for (int row = 1; row <= height; ++row)
-      shownHashes[at(row)] = rowHash(shown, row);
-  }
+  if (shownHashes.size() != at(height) + 1) shownHashes = rowHashes(shown);
 
   // The rows that differ, and the band it is cheaper to scroll.
-  std::vector<int> paintedRows;
-  std::vector<std::uint64_t> wantedHashes = shownHashes;
-  for (int row : rows) {
-    if (sameRow(shown, row, wanted, row)) continue;
+  // Rows whose hashes differ differ.
+  std::vector<int>& paintedRows = scratch.paintedRows;
+  paintedRows.clear();
+  for (int row : frame.rows) {
+    if (wantedHashes[at(row)] == shownHashes[at(row)] &&
+        sameRow(shown, row, wanted, row)) {
+      continue;
+    }
     paintedRows.push_back(row);
-    wantedHashes[at(row)] = rowHash(wanted, row);
   }
   const std::optional<Band> band =
-      paintedRows.empty()
-          ? std::nullopt
-          : bandToScroll(shown, shownHashes, wanted, wantedHashes, paintedRows);
+      paintedRows.empty() ? std::nullopt
+                          : bandToScroll({shown, shownHashes, wanted,
+                                          wantedHashes, frame.movedFrom},
+                                         paintedRows, scratch.band);
   if (band) {
-    std::vector<int> bandRows(at(band->bottom - band->top + 1));
-    std::iota(bandRows.begin(), bandRows.end(), band->top);
-    std::vector<int> rowsAndBand;
-    std::set_union(paintedRows.begin(), paintedRows.end(), bandRows.begin(),
-                   bandRows.end(), std::back_inserter(rowsAndBand));
-    paintedRows = std::move(rowsAndBand);
+    // The band's rows all change on the terminal.
+    const auto first =
+        std::lower_bound(paintedRows.begin(), paintedRows.end(), band->top);
+    const auto last = std::upper_bound(first, paintedRows.end(), band->bottom);
+    const auto kept = paintedRows.erase(first, last);
+    const auto inserted =
+        paintedRows.insert(kept, at(band->bottom - band->top + 1), band->top);
+    std::iota(inserted, inserted + (band->bottom - band->top + 1), band->top);
   }
-  std::vector<std::size_t> changed;
-  changed.reserve(paintedRows.size() * static_cast<std::size_t>(wanted.width));
-  for (int row : paintedRows)
-    appendChanged(shown, wanted, row, rowBeforeScroll(band, row), changed);
+  std::vector<std::size_t>& changed = scratch.changedCells;
+  changed.clear();
+  for (int row : paintedRows) {
+    const std::optional<int> from = rowBeforeScroll(band, row);
+    // The rows the band keeps look as wanted once scrolled.
+    if (from && *from != row) continue;
+    appendChanged(shown, wanted, row, from, changed);
+  }
 
   const bool cursorRight =
       terminal.cursorVisible == wanted.cursorVisible &&
@@ -113,7 +129,7 @@ std::string render(TerminalState& terminal, const Picture& wanted,
   const PaintedFrame painted =
       paintFrame(bytes, wanted, changed, band,
                  GraphicState(terminal.foreground, terminal.background), cursor,
-                 capabilities);
+                 capabilities, scratch.paint);
   if (wanted.cursorVisible && terminal.cursorVisible != true) {
     bytes += "\x1b[?25h";
   }

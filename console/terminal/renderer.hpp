@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "console/terminal/frame_painter.hpp"
 #include "console/terminal/output_capabilities.hpp"
 #include "console/terminal/picture.hpp"
+#include "console/terminal/scroll_band.hpp"
 
 namespace console {
 
@@ -21,9 +23,10 @@ struct TerminalState {
   std::optional<Rgb> background;
   std::optional<Position> cursor;     // where the cursor is, when known
   std::optional<bool> cursorVisible;  // whether it is shown, when known
-  // The picture's row hashes (indexed from 1), kept by render() so that a
-  // row is hashed once, when it changes; computed afresh when there are
-  // not as many. They only point at rows that may have moved.
+  // The picture's row hashes (indexed from 1), taken over by render() from
+  // the rows it paints, so that a row is hashed once, when it is drawn;
+  // computed afresh when there are not as many. They only point at rows
+  // that may have moved.
   std::vector<std::uint64_t> rowHashes;
 
   // A terminal of this size about which nothing is known.
@@ -37,10 +40,35 @@ struct TerminalState {
 std::string render(TerminalState& terminal, const Picture& wanted,
                    const OutputCapabilities& capabilities = {});
 
-// The same when only `rows` (1-based, ascending) can differ from what the
-// terminal shows: the others are known to look as wanted already.
-std::string render(TerminalState& terminal, const Picture& wanted,
-                   const std::vector<int>& rows,
-                   const OutputCapabilities& capabilities = {});
+// What the terminal should show, and what its keeper knows of it.
+struct WantedFrame {
+  const Picture& picture;
+  // rowHash of each row of the picture, indexed from 1.
+  const std::vector<std::uint64_t>& rowHashes;
+  // The rows (1-based, ascending) that can differ from what the terminal
+  // shows: the others are known to look as wanted already.
+  const std::vector<int>& rows;
+  // For some rows, the terminal row already known to look as wanted there
+  // (a row its keeper moved), or 0; indexed from 1, empty when nothing is
+  // known.
+  const std::vector<int>& movedFrom;
+};
+
+// The room rendering works in, kept from frame to frame so that a frame
+// allocates next to nothing. Nothing in it outlives a frame.
+struct RenderScratch {
+  std::vector<int> paintedRows;
+  std::vector<std::size_t> changedCells;
+  BandScratch band;
+  PaintScratch paint;
+};
+
+// The same, for a frame whose keeper knows more.
+std::string render(TerminalState& terminal, const WantedFrame& frame,
+                   const OutputCapabilities& capabilities,
+                   RenderScratch& scratch);
+
+// rowHash of every row of the picture, indexed from 1.
+std::vector<std::uint64_t> rowHashes(const Picture& picture);
 
 }  // namespace console

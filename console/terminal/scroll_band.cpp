@@ -48,17 +48,19 @@ int scrollBytes(const Band& band, int height) {
 }  // namespace
 
 std::uint64_t rowHash(const Picture& picture, int row) {
-  // Sixteen cells from across the row, each as its twelve bytes.
-  const ShownCell* cells = &picture.cells[gridIndex({row, 1}, picture.width)];
+  // Sixteen cells from across the row, evenly spaced, each as its twelve
+  // bytes.
   const int samples = std::min(picture.width, 16);
+  if (samples == 0) return 0;
+  const auto step = static_cast<std::size_t>(picture.width / samples);
+  const char* cell = reinterpret_cast<const char*>(
+      &picture.cells[gridIndex({row, 1}, picture.width)]);
   std::uint64_t hash = 14695981039346656037u;
-  for (int n = 0; n < samples; ++n) {
-    const ShownCell& cell = cells[n * picture.width / samples];
+  for (int n = 0; n < samples; ++n, cell += step * sizeof(ShownCell)) {
     std::uint64_t low = 0;
     std::uint32_t high = 0;
-    std::memcpy(&low, &cell, sizeof low);
-    std::memcpy(&high, reinterpret_cast<const char*>(&cell) + sizeof low,
-                sizeof high);
+    std::memcpy(&low, cell, sizeof low);
+    std::memcpy(&high, cell + sizeof low, sizeof high);
     hash = (hash ^ low ^ std::uint64_t{high} << 29) * 1099511628211u;
   }
   return hash;
@@ -71,51 +73,74 @@ std::optional<int> rowBeforeScroll(const std::optional<Band>& band, int row) {
   return from;
 }
 
-std::optional<Band> bandToScroll(const Picture& shown,
-                                 const std::vector<std::uint64_t>& shownHashes,
-                                 const Picture& wanted,
-                                 const std::vector<std::uint64_t>& wantedHashes,
-                                 const std::vector<int>& changedRows) {
+std::optional<Band> bandToScroll(const RowsToCompare& rows,
+                                 const std::vector<int>& changedRows,
+                                 BandScratch& scratch) {
+  const Picture& shown = rows.shown;
+  const Picture& wanted = rows.wanted;
+  const std::vector<std::uint64_t>& shownHashes = rows.shownHashes;
+  const std::vector<std::uint64_t>& wantedHashes = rows.wantedHashes;
   const int height = wanted.height;
   auto at = [](int row) { return static_cast<std::size_t>(row); };
+  std::vector<BandScratch::Row>& facts = scratch.rows;
+  facts.assign(at(height) + 1, {-1, -1, false});
+  for (int row : changedRows)
+    facts[at(row)].changed = true;
+  auto changed = [&](int row) { return facts[at(row)].changed; };
   // What painting a row as it is weighs, weighed when first asked.
-  std::vector<int> weights(at(height) + 1, -1);
   auto paintBytes = [&](int row) {
-    int& weight = weights[at(row)];
+    int& weight = facts[at(row)].paintWeight;
     if (weight < 0) weight = paintWeight(shown, row, wanted, row);
     return weight;
   };
-  std::vector<std::uint8_t> changed(at(height) + 1, 0);
-  for (int row : changedRows)
-    changed[at(row)] = 1;
-  // Wanted row `row` shows as shown row `from`: equal hashes, then cells.
+  // Wanted row `row` shows as shown row `from`: known, or equal hashes,
+  // then cells.
   auto alike = [&](int row, int from) {
+    if (!rows.knownAlike.empty() && rows.knownAlike[at(row)] == from) {
+      return true;
+    }
     return wantedHashes[at(row)] == shownHashes[at(from)] &&
            sameRow(shown, from, wanted, row);
   };
 
   // The shown rows by hash, to find where a changed row's look is.
-  std::vector<std::pair<std::uint64_t, int>> byHash;
-  byHash.reserve(at(height));
-  for (int row = 1; row <= height; ++row)
-    byHash.emplace_back(shownHashes[at(row)], row);
-  std::sort(byHash.begin(), byHash.end());
+  // The shown rows by hash, to find where a changed row's look is: an
+  // open table of twice as many slots as rows at least.
+  std::vector<int>& firstWithHash = scratch.firstWithHash;
+  std::vector<int>& nextWithHash = scratch.nextWithHash;
+  int slotBits = 1;
+  while ((1 << slotBits) < 2 * height)
+    ++slotBits;
+  const std::size_t mask = (std::size_t{1} << slotBits) - 1;
+  firstWithHash.assign(mask + 1, 0);
+  nextWithHash.assign(at(height) + 1, 0);
+  auto slotOf = [&](std::uint64_t hash) {
+    std::size_t slot = static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15u) >>
+                                                (64 - slotBits));
+    while (firstWithHash[slot] != 0 &&
+           shownHashes[at(firstWithHash[slot])] != hash) {
+      slot = (slot + 1) & mask;
+    }
+    return slot;
+  };
+  for (int row = height; row >= 1; --row) {
+    const std::size_t slot = slotOf(shownHashes[at(row)]);
+    nextWithHash[at(row)] = firstWithHash[slot];
+    firstWithHash[slot] = row;
+  }
 
   // The stretches of rows that a shift puts right, for each shift that
   // brings some changed row's look from another row.
-  struct Candidate {
-    Band band;
-    int rowsPutRight;
-  };
-  std::vector<Candidate> candidates;
-  std::vector<std::uint8_t> tried(at(2 * height) + 1, 0);
+  using Candidate = BandScratch::Candidate;
+  std::vector<Candidate>& candidates = scratch.candidates;
+  candidates.clear();
+  std::vector<std::uint8_t>& tried = scratch.tried;
+  tried.assign(at(2 * height) + 1, 0);
   for (int row : changedRows) {
-    const std::pair<std::uint64_t, int> from{wantedHashes[at(row)], 0};
-    for (auto match = std::lower_bound(byHash.begin(), byHash.end(), from);
-         match != byHash.end() && match->first == from.first; ++match) {
-      const int shift = match->second - row;
-      if (shift == 0 || tried[at(shift + height)] ||
-          !alike(row, match->second)) {
+    for (int match = firstWithHash[slotOf(wantedHashes[at(row)])]; match != 0;
+         match = nextWithHash[at(match)]) {
+      const int shift = match - row;
+      if (shift == 0 || tried[at(shift + height)] || !alike(row, match)) {
         continue;
       }
       tried[at(shift + height)] = 1;
@@ -125,14 +150,14 @@ std::optional<Band> bandToScroll(const Picture& shown,
         if (r <= height && r + shift >= 1 && r + shift <= height &&
             alike(r, r + shift)) {
           if (first == 0) first = r;
-          putRight += changed[at(r)];
+          putRight += changed(r) ? 1 : 0;
           continue;
         }
         if (putRight > 0) {
           candidates.push_back({
               shift > 0 ? Band{first,         r - 1 + shift, shift}
                         : Band{first + shift, r - 1,         shift},
-              putRight
+              putRight, candidates.size()
           });
         }
         first = 0;
@@ -145,13 +170,16 @@ std::optional<Band> bandToScroll(const Picture& shown,
   // saves painting weigh more than its own bytes and the rows that come
   // in, which are painted whole. Both sides are weighed row by row, each
   // only until it is clear which is heavier.
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const Candidate& a, const Candidate& b) {
-                     return a.rowsPutRight > b.rowsPutRight;
-                   });
-  std::vector<int> wholeRows(at(height) + 1, -1);
+  // Of equals, the one found first.
+  std::sort(candidates.begin(), candidates.end(),
+            [](const Candidate& a, const Candidate& b) {
+              if (a.rowsPutRight != b.rowsPutRight) {
+                return a.rowsPutRight > b.rowsPutRight;
+              }
+              return a.found < b.found;
+            });
   auto wholeRow = [&](int row) {
-    int& bytes = wholeRows[at(row)];
+    int& bytes = facts[at(row)].wholeWeight;
     if (bytes < 0) {
       bytes = moveWeight;
       const ShownCell* cell = &wanted.cells[gridIndex({row, 1}, wanted.width)];
@@ -171,7 +199,7 @@ std::optional<Band> bandToScroll(const Picture& shown,
     int kept = band.top;  // the next row the band keeps to weigh
     for (;;) {
       while (kept <= band.bottom &&
-             ((kept >= firstIn && kept <= lastIn) || !changed[at(kept)])) {
+             ((kept >= firstIn && kept <= lastIn) || !changed(kept))) {
         ++kept;
       }
       if (saved <= cost) {
@@ -179,7 +207,7 @@ std::optional<Band> bandToScroll(const Picture& shown,
         saved += paintBytes(kept++);
       } else {
         if (in > lastIn) return band;  // it pays
-        cost += wholeRow(in) - (changed[at(in)] ? paintBytes(in) : 0);
+        cost += wholeRow(in) - (changed(in) ? paintBytes(in) : 0);
         ++in;
       }
     }

@@ -29,14 +29,46 @@ std::uint64_t rowHash(const Picture& picture, int row);
 // it with different colours.
 std::optional<int> rowBeforeScroll(const std::optional<Band>& band, int row);
 
-// The band to scroll, if any pays for itself. The row hashes of both
-// pictures are indexed from 1; `changedRows` (ascending) are the rows where
-// they differ.
-std::optional<Band> bandToScroll(const Picture& shown,
-                                 const std::vector<std::uint64_t>& shownHashes,
-                                 const Picture& wanted,
-                                 const std::vector<std::uint64_t>& wantedHashes,
-                                 const std::vector<int>& changedRows);
+// The terminal's rows and the rows it should show, as the band's search
+// compares them; all indexed from 1.
+struct RowsToCompare {
+  const Picture& shown;
+  const std::vector<std::uint64_t>& shownHashes;
+  const Picture& wanted;
+  const std::vector<std::uint64_t>& wantedHashes;
+  // For some wanted rows the shown row already known to look alike, or 0;
+  // empty when none is known.
+  const std::vector<int>& knownAlike;
+};
+
+// The room the band's search works in, kept from frame to frame so that a
+// frame allocates next to nothing. Nothing in it outlives a search.
+struct BandScratch {
+  struct Row {
+    int paintWeight;  // what painting it as it is weighs, once weighed
+    int wholeWeight;  // what painting it whole weighs, once weighed
+    bool changed;
+  };
+  struct Candidate {
+    Band band;
+    int rowsPutRight;
+    std::size_t found;  // how many were found before it
+  };
+  std::vector<Row> rows;  // indexed from 1
+  // The shown rows by hash: a table of the first row of each hash, and
+  // for each row the next with its hash, or 0.
+  std::vector<int> firstWithHash;
+  std::vector<int> nextWithHash;
+  std::vector<Candidate> candidates;
+  std::vector<std::uint8_t> tried;  // each shift, from -height
+};
+
+// The band to scroll, if any pays for itself: every row it keeps shows as
+// wanted once scrolled, and only the rows that come in need painting.
+// `changedRows` (ascending) are the rows where the two pictures differ.
+std::optional<Band> bandToScroll(const RowsToCompare& rows,
+                                 const std::vector<int>& changedRows,
+                                 BandScratch& scratch);
 
 // The scroll itself: the margins unless the band is the whole screen,
 // which home the cursor, a move to the band's edge, and a line feed at its

@@ -1,11 +1,24 @@
 #include "console/terminal/terminal_display.hpp"
 
+#include <cstring>
+#include <numeric>
 #include <optional>
 #include <vector>
 
 #include "console/terminal/picture.hpp"
+#include "console/terminal/scroll_band.hpp"
 
 namespace console {
+
+namespace {
+
+std::vector<int> everyRow(const Picture& picture) {
+  std::vector<int> rows(static_cast<std::size_t>(picture.height));
+  std::iota(rows.begin(), rows.end(), 1);
+  return rows;
+}
+
+}  // namespace
 
 void TerminalDisplay::reset(TerminalSize size) {
   const TerminalSize area = drawnArea(size);
@@ -44,20 +57,23 @@ std::string TerminalDisplay::frame(const Screen& screen, TerminalSize size) {
     shown_ = TerminalState::unknown(area.columns, area.rows);
     shown_.cursorVisible = cursorVisible;
     wanted_ = Picture{};
+    wantedHashes_.clear();
   } else if (!fits) {
     wanted_ = tooSmallNotice(area.columns, area.rows);
-    bytes = render(shown_, wanted_, capabilities_);
+    wantedHashes_ = rowHashes(wanted_);
+    bytes = render(shown_, {wanted_, wantedHashes_, everyRow(wanted_), {}},
+                   capabilities_, scratch_);
   } else if (stale_ || !sameArea || !fitted_ || screen.mode() != framedMode_ ||
              screen.palette() != framedPalette_) {
     wanted_ = pictureOf(screen, area.columns, area.rows);
-    bytes = render(shown_, wanted_, capabilities_);
+    wantedHashes_ = rowHashes(wanted_);
+    keepDrawn(screen);
+    bytes = render(shown_, {wanted_, wantedHashes_, everyRow(wanted_), {}},
+                   capabilities_, scratch_);
   } else {
-    std::vector<int> rows;
-    for (int row = 1; row <= screen.rows(); ++row) {
-      if (screen.rowVersion(row) > framedVersion_) rows.push_back(row);
-    }
-    bytes = render(shown_, wanted_, redrawRows(wanted_, screen, rows),
-                   capabilities_);
+    redraw(screen);
+    bytes = render(shown_, {wanted_, wantedHashes_, changedRows_, movedFrom_},
+                   capabilities_, scratch_);
   }
   stale_ = false;
   fitted_ = fits;
@@ -65,6 +81,71 @@ std::string TerminalDisplay::frame(const Screen& screen, TerminalSize size) {
   framedMode_ = screen.mode();
   framedPalette_ = screen.palette();
   return bytes;
+}
+
+// Brings wanted_ up to date in the screen's rows changed since the last
+// frame, and notes the terminal rows they are on. A row that holds what the
+// row above or below it held when it was drawn (the screen, or a window on
+// it, moved by a line) is copied, with its hash, from the picture the
+// terminal shows, which is the last frame's; the others are drawn, and
+// their hashes taken once.
+void TerminalDisplay::redraw(const Screen& screen) {
+  const int above = screenOrigin(wanted_.width, wanted_.height).row - 1;
+  const auto columns = static_cast<std::size_t>(screen.columns());
+  const bool hashesKept = shown_.rowHashes.size() == wantedHashes_.size();
+  auto heldBefore = [&](int row, int from) {
+    if (from < 1 || from > screen.rows() || above + from > wanted_.height) {
+      return false;
+    }
+    const std::size_t at = gridIndex({from, 1}, screen.columns());
+    return std::memcmp(screen.rowCharacters(row), &drawnCharacters_[at],
+                       columns) == 0 &&
+           std::memcmp(screen.rowAttributes(row), &drawnAttributes_[at],
+                       columns) == 0;
+  };
+  auto rowStart = [](Picture& picture, int row) {
+    return &picture.cells[gridIndex({row, 1}, picture.width)];
+  };
+  changedRows_.clear();
+  rowsToDraw_.clear();
+  movedFrom_.assign(wantedHashes_.size(), 0);
+  for (int row = 1; row <= screen.rows(); ++row) {
+    const int terminalRow = above + row;
+    if (screen.rowVersion(row) <= framedVersion_ ||
+        terminalRow > wanted_.height) {
+      continue;
+    }
+    changedRows_.push_back(terminalRow);
+    const int from = heldBefore(row, row + 1)   ? row + 1
+                     : heldBefore(row, row - 1) ? row - 1
+                                                : 0;
+    if (from == 0 || !hashesKept) {
+      rowsToDraw_.push_back(row);
+      continue;
+    }
+    const int source = above + from;
+    std::memcpy(rowStart(wanted_, terminalRow),
+                rowStart(shown_.picture, source),
+                sizeof(ShownCell) * static_cast<std::size_t>(wanted_.width));
+    wantedHashes_[static_cast<std::size_t>(terminalRow)] =
+        shown_.rowHashes[static_cast<std::size_t>(source)];
+    movedFrom_[static_cast<std::size_t>(terminalRow)] = source;
+  }
+  redrawRows(wanted_, screen, rowsToDraw_);
+  for (int row : rowsToDraw_) {
+    const int terminalRow = above + row;
+    wantedHashes_[static_cast<std::size_t>(terminalRow)] =
+        rowHash(wanted_, terminalRow);
+  }
+  if (!changedRows_.empty()) keepDrawn(screen);
+}
+
+void TerminalDisplay::keepDrawn(const Screen& screen) {
+  const std::size_t cells = gridSize(screen.columns(), screen.rows());
+  drawnCharacters_.resize(cells);
+  drawnAttributes_.resize(cells);
+  std::memcpy(drawnCharacters_.data(), screen.rowCharacters(1), cells);
+  std::memcpy(drawnAttributes_.data(), screen.rowAttributes(1), cells);
 }
 
 }  // namespace console

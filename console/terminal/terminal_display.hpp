@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/screen.hpp"
 #include "console/terminal/output_capabilities.hpp"
@@ -29,12 +30,27 @@ class TerminalDisplay {
   std::string frame(const Screen& screen, TerminalSize size);
 
  private:
+  void redraw(const Screen& screen);
+  void keepDrawn(const Screen& screen);
+
   OutputCapabilities capabilities_;
   TerminalState shown_;
   // The last screen framed, as the terminal should show it, and what of
   // that screen it was drawn from: a later screen of the same mode and
   // palette needs only its newer rows drawn and compared.
   Picture wanted_;
+  std::vector<std::uint64_t> wantedHashes_;  // rowHash of its rows, from 1
+  // For each terminal row, the row of shown_ it was copied from this
+  // frame, or 0.
+  std::vector<int> movedFrom_;
+  // Kept from frame to frame, so that a frame allocates little: the
+  // terminal rows to compare, and the screen rows to draw.
+  std::vector<int> changedRows_;
+  std::vector<int> rowsToDraw_;
+  RenderScratch scratch_;
+  // The screen's cells, row after row, as wanted_ was drawn from them.
+  std::vector<unsigned char> drawnCharacters_;
+  std::vector<std::uint8_t> drawnAttributes_;
   bool stale_ = true;  // shown_ may differ from wanted_ in any row
   bool fitted_ = false;
   std::uint64_t framedVersion_ = 0;
