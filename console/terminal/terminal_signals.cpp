@@ -37,12 +37,6 @@ bool endsTheProcessWhenIgnored(int signal) {
   return signal != SIGPIPE && signal != SIGXFSZ;
 }
 
-// How long a handler waits for a terminal that does not take the restore
-// bytes: long enough for a busy terminal to read them, short enough that
-// a frozen one does not hold the process.
-constexpr int restoreWaits = 5;
-constexpr int restoreWaitMilliseconds = 50;
-
 // What the handlers share with the session. A handler reaches nothing but
 // globals; the flags are volatile sig_atomic_t, and what they guard is
 // published before them behind a signal fence.
@@ -89,33 +83,6 @@ sigset_t handledSignals() {
     sigaddset(&set, signal);
   sigaddset(&set, SIGTTOU);
   return set;
-}
-
-// Async-signal-safe: writes what the terminal takes within the grace and
-// drops the rest. The descriptor is made non-blocking for the while (and
-// put back), so that no write can wait on a terminal that does not read.
-void writeWithoutBlocking(const char* bytes, std::size_t length) {
-  const int fd = state.outputFd;
-  const int flags = fcntl(fd, F_GETFL);
-  const bool wasBlocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
-  if (wasBlocking) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  int waits = 0;
-  while (length > 0) {
-    const ssize_t n = ::write(fd, bytes, length);
-    if (n > 0) {
-      bytes += n;
-      length -= static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
-               waits++ < restoreWaits) {
-      pollfd writable{fd, POLLOUT, 0};
-      ::poll(&writable, 1, restoreWaitMilliseconds);
-    } else {
-      break;
-    }
-  }
-  if (wasBlocking) fcntl(fd, F_SETFL, flags);
 }
 
 void wakeMainLoop() {
@@ -197,6 +164,35 @@ void closeWakePipe() {
 }
 
 }  // namespace
+
+// How long a write waits for a terminal that does not take the bytes:
+// long enough for a busy terminal to read them, short enough that a frozen
+// one does not hold the process.
+constexpr int graceWaits = 5;
+constexpr int graceWaitMilliseconds = 50;
+
+void writeWithGrace(int fd, std::string_view bytes) {
+  // The descriptor is shared with the shell: non-blocking only meanwhile.
+  const int flags = fcntl(fd, F_GETFL);
+  const bool wasBlocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
+  if (wasBlocking) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  int waits = 0;
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+               waits++ < graceWaits) {
+      pollfd writable{fd, POLLOUT, 0};
+      ::poll(&writable, 1, graceWaitMilliseconds);
+    } else {
+      break;
+    }
+  }
+  if (wasBlocking) fcntl(fd, F_SETFL, flags);
+}
 
 void dieOf(int signal) {
   struct sigaction byDefault {};
@@ -297,7 +293,8 @@ void giveBackAtOnce() {
   if (what != Held::nothing) {
     state.held = Held::nothing;
     if (what == Held::modes) {
-      writeWithoutBlocking(state.restore.data(), state.restoreLength);
+      writeWithGrace(state.outputFd,
+                     {state.restore.data(), state.restoreLength});
     }
     tcsetattr(state.inputFd, TCSANOW, &state.settings);
     // As TCSAFLUSH would, without waiting for the output to drain: the

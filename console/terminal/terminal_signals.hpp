@@ -66,6 +66,11 @@ bool takeResized();
 int wakeFd();
 void drainWake();
 
+// Writes what the terminal takes within a short grace and drops the rest:
+// the descriptor is made non-blocking for the while (and put back), so
+// that no write waits on a terminal that does not read. Async-signal-safe.
+void writeWithGrace(int fd, std::string_view bytes);
+
 // Ends the process by the signal's default action, as its parent expects:
 // killed by that signal (with a core dump where the signal makes one).
 // Async-signal-safe.

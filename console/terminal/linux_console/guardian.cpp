@@ -42,36 +42,9 @@ struct Message {
 constexpr int terminalFd = 0;
 constexpr int socketFd = 1;
 
-// How long the guardian waits for a terminal that does not take the
-// bytes, so that it is gone within a second of the program whatever the
-// terminal does.
-constexpr int writeWaits = 5;
-constexpr int writeWaitMilliseconds = 50;
-
 // The Linux console's own palette, when the bytes that end everything
 // else are not to be written (someone has the terminal already).
 constexpr std::string_view paletteReset = "\x1b]R";
-
-void writeWithGrace(std::string_view bytes) {
-  // The descriptor is shared with the shell: non-blocking only meanwhile.
-  const int flags = fcntl(terminalFd, F_GETFL);
-  if (flags >= 0) fcntl(terminalFd, F_SETFL, flags | O_NONBLOCK);
-  int waits = 0;
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(terminalFd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN && waits++ < writeWaits) {
-      pollfd writable{terminalFd, POLLOUT, 0};
-      ::poll(&writable, 1, writeWaitMilliseconds);
-    } else {
-      break;
-    }
-  }
-  if (flags >= 0) fcntl(terminalFd, F_SETFL, flags);
-}
 
 bool sameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
@@ -96,13 +69,13 @@ void restore(const Message& message) {
     return tcgetattr(terminalFd, &now) == 0 && sameModes(now, message.raw);
   };
   if (stillTheProgramsSettings()) {
-    writeWithGrace({message.bytes.data(), message.length});
+    signals::writeWithGrace(terminalFd, {message.bytes.data(), message.length});
     if (stillTheProgramsSettings()) {
       tcsetattr(terminalFd, TCSANOW, &message.found);
       tcflush(terminalFd, TCIFLUSH);
     }
   } else {
-    writeWithGrace(paletteReset);
+    signals::writeWithGrace(terminalFd, paletteReset);
   }
 }
 
