@@ -23,7 +23,7 @@
 #endif
 
 #include "console/console.hpp"
-#include "console/terminal/probe.hpp"
+#include "console/terminal/probe/probe.hpp"
 #include "console/terminal/terminal_host.hpp"
 #include "viewer/viewer_main.hpp"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/terminal/key_decoder.hpp"
+#include "console/terminal/input/key_decoder.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "console/terminal/capabilities.hpp"
+#include "console/terminal/probe/capabilities.hpp"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "console/terminal/colour_depth.hpp"
+#include "console/terminal/output/colour_depth.hpp"
 
 #include <array>
 #include <string>

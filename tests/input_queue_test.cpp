@@ -1,4 +1,4 @@
-#include "console/terminal/input_queue.hpp"
+#include "console/terminal/input/input_queue.hpp"
 
 #include <chrono>
 #include <string>

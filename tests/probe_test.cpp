@@ -1,11 +1,11 @@
-#include "console/terminal/probe.hpp"
+#include "console/terminal/probe/probe.hpp"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "console/terminal/key_decoder.hpp"
+#include "console/terminal/input/key_decoder.hpp"
 #include "tests/support/probe_reading.hpp"
 #include "tests/support/recorded_replies.hpp"
 

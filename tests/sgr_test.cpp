@@ -1,4 +1,4 @@
-#include "console/terminal/sgr.hpp"
+#include "console/terminal/output/sgr.hpp"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "console/terminal/terminal_display.hpp"
+#include "console/terminal/output/terminal_display.hpp"
 
 #include <cstdint>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/terminal/picture.hpp"
+#include "console/terminal/output/picture.hpp"
 #include "tests/support/random_console.hpp"
 #include "tests/support/replay_terminal.hpp"
 

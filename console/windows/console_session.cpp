@@ -8,7 +8,7 @@
 
 #include <windows.h>
 
-#include "console/terminal/picture.hpp"
+#include "console/terminal/output/picture.hpp"
 
 namespace console {
 

@@ -19,7 +19,7 @@
 #include "console/cp437.hpp"
 #include "console/key_queue.hpp"
 #include "console/pixels/raster.hpp"
-#include "console/terminal/utf8.hpp"
+#include "console/terminal/output/utf8.hpp"
 #include "viewer/viewer_main.hpp"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/terminal/picture.hpp"
-#include "console/terminal/probe.hpp"
+#include "console/terminal/output/picture.hpp"
+#include "console/terminal/probe/probe.hpp"
 #include "console/terminal/terminal.hpp"
 
 namespace console::testing {

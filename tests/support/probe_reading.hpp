@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/terminal/input_queue.hpp"
-#include "console/terminal/probe.hpp"
+#include "console/terminal/input/input_queue.hpp"
+#include "console/terminal/probe/probe.hpp"
 
 namespace console::testing {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "console/terminal/capabilities.hpp"
+#include "console/terminal/probe/capabilities.hpp"
 
 namespace console::testing {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/terminal/picture.hpp"
+#include "console/terminal/output/picture.hpp"
 
 namespace console::testing {
 

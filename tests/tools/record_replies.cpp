@@ -12,7 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "console/terminal/probe.hpp"
+#include "console/terminal/probe/probe.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/terminal/key_decoder.hpp"
+#include "console/terminal/input/key_decoder.hpp"
 
 namespace console {
 

@@ -1,4 +1,4 @@
-#include "console/terminal/renderer.hpp"
+#include "console/terminal/output/renderer.hpp"
 
 #include <algorithm>
 #include <iterator>

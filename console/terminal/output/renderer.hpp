@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal/frame_painter.hpp"
-#include "console/terminal/output_capabilities.hpp"
-#include "console/terminal/picture.hpp"
-#include "console/terminal/scroll_band.hpp"
+#include "console/terminal/output/frame_painter.hpp"
+#include "console/terminal/output/output_capabilities.hpp"
+#include "console/terminal/output/picture.hpp"
+#include "console/terminal/output/scroll_band.hpp"
 
 namespace console {
 

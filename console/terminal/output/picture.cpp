@@ -1,4 +1,4 @@
-#include "console/terminal/picture.hpp"
+#include "console/terminal/output/picture.hpp"
 
 #include <algorithm>
 #include <array>

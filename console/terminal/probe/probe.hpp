@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/terminal/input_queue.hpp"
+#include "console/terminal/input/input_queue.hpp"
 
 namespace console {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/palette.hpp"
-#include "console/terminal/output_capabilities.hpp"
+#include "console/terminal/output/output_capabilities.hpp"
 
 namespace console {
 

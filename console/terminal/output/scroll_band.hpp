@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal/cursor_moves.hpp"
-#include "console/terminal/picture.hpp"
+#include "console/terminal/output/cursor_moves.hpp"
+#include "console/terminal/output/picture.hpp"
 
 namespace console {
 

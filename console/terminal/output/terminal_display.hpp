@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "console/screen.hpp"
-#include "console/terminal/output_capabilities.hpp"
-#include "console/terminal/renderer.hpp"
+#include "console/terminal/output/output_capabilities.hpp"
+#include "console/terminal/output/renderer.hpp"
 #include "console/terminal/terminal.hpp"
 
 namespace console {

@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "console/terminal/colour_depth.hpp"
-#include "console/terminal/output_capabilities.hpp"
-#include "console/terminal/probe.hpp"
+#include "console/terminal/output/colour_depth.hpp"
+#include "console/terminal/output/output_capabilities.hpp"
+#include "console/terminal/probe/probe.hpp"
 
 namespace console {
 

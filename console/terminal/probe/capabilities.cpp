@@ -1,11 +1,11 @@
-#include "console/terminal/capabilities.hpp"
+#include "console/terminal/probe/capabilities.hpp"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 #include <vector>
 
-#include "console/terminal/console_palette.hpp"
+#include "console/terminal/output/console_palette.hpp"
 
 namespace console {
 

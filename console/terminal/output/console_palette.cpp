@@ -1,4 +1,4 @@
-#include "console/terminal/console_palette.hpp"
+#include "console/terminal/output/console_palette.hpp"
 
 namespace console {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "console/palette.hpp"
-#include "console/terminal/colour_depth.hpp"
+#include "console/terminal/output/colour_depth.hpp"
 
 namespace console {
 

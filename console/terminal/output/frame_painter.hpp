@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal/cursor_moves.hpp"
-#include "console/terminal/output_capabilities.hpp"
-#include "console/terminal/picture.hpp"
-#include "console/terminal/scroll_band.hpp"
-#include "console/terminal/sgr.hpp"
+#include "console/terminal/output/cursor_moves.hpp"
+#include "console/terminal/output/output_capabilities.hpp"
+#include "console/terminal/output/picture.hpp"
+#include "console/terminal/output/scroll_band.hpp"
+#include "console/terminal/output/sgr.hpp"
 
 namespace console {
 

@@ -2,12 +2,12 @@
 // a UTF-8 character, CSI, SS3, an ESC prefix, a string) is parsed
 // generically; which key it names, and what a PC makes of that key with its
 // modifiers, comes from the tables in key_tables.hpp.
-#include "console/terminal/key_decoder.hpp"
+#include "console/terminal/input/key_decoder.hpp"
 
 #include <algorithm>
 #include <array>
 
-#include "console/terminal/key_tables.hpp"
+#include "console/terminal/input/key_tables.hpp"
 
 namespace console {
 namespace {

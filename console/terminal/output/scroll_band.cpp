@@ -1,10 +1,10 @@
-#include "console/terminal/scroll_band.hpp"
+#include "console/terminal/output/scroll_band.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "console/terminal/utf8.hpp"
+#include "console/terminal/output/utf8.hpp"
 
 namespace console {
 

@@ -1,4 +1,4 @@
-#include "console/terminal/probe.hpp"
+#include "console/terminal/probe/probe.hpp"
 
 namespace console {
 
