@@ -156,6 +156,27 @@ TEST(TerminalHost, TheRestOfACutSequenceIsDroppedUntilTheTerminalGoesQuiet) {
   }
 }
 
+// DEL is Backspace, unless the terminal's erase character is BS: then
+// BS is Backspace and DEL comes from Ctrl+Backspace. The user may change
+// it at the shell during a stop, and only then.
+TEST(TerminalHost, TheEraseCharacterIsTheOneFoundAtEntryOrAfterAStop) {
+  FakeTerminal terminal;
+  terminal.erase = 0x7F;
+  TerminalHost host(terminal);
+  host.enter();
+  const std::string backspace = "\x08";
+  const std::string ctrlBackspace = "\x7f";
+  terminal.erase = 0x08;  // not read while the program has the terminal
+  terminal.type("\x7f");
+  host.waitForInput();
+  EXPECT_EQ(keysTaken(host), std::vector<std::string>{backspace});
+  terminal.stopAndContinue();
+  terminal.type("\x7f");
+  host.waitForInput();
+  host.waitForInput();
+  EXPECT_EQ(keysTaken(host), std::vector<std::string>{ctrlBackspace});
+}
+
 TEST(TerminalHost, ModesFollowTheAnswer) {
   struct Case {
     const char* terminal;
@@ -255,7 +276,7 @@ TEST(TerminalHost, OnTheLinuxConsoleSetsItsPaletteToTheScreensAndDrawsBySgr) {
 
 TEST(TerminalHost, ElsewhereNeverTouchesThePalette) {
   for (const auto& recorded : testing::recordedReplies) {
-    if (recorded.expected.consolePalette) continue;
+    if (recorded.expected.linuxConsole) continue;
     SCOPED_TRACE(recorded.terminal);
     FakeTerminal terminal;
     terminal.probeAnswer = recorded.bytes;
