@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "console/errors.hpp"
-#include "console/terminal/terminal_size.hpp"
+#include "console/output/terminal_size.hpp"
 
 namespace console {
 

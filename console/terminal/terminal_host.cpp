@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "console/terminal/output/console_palette.hpp"
+#include "console/output/console_palette.hpp"
 
 namespace console {
 

@@ -8,9 +8,9 @@
 
 #include "console/host.hpp"
 #include "console/key_queue.hpp"
+#include "console/output/terminal_display.hpp"
 #include "console/terminal/input/input_queue.hpp"
 #include "console/terminal/linux_console/raw_keys.hpp"
-#include "console/terminal/output/terminal_display.hpp"
 #include "console/terminal/probe/capabilities.hpp"
 #include "console/terminal/probe/probe.hpp"
 #include "console/terminal/terminal.hpp"

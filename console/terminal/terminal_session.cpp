@@ -11,7 +11,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "console/terminal/output/picture.hpp"
+#include "console/output/picture.hpp"
 #include "console/terminal/terminal_signals.hpp"
 
 namespace console {

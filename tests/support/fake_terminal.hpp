@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/terminal/output/picture.hpp"
+#include "console/output/picture.hpp"
 #include "console/terminal/probe/probe.hpp"
 #include "console/terminal/terminal.hpp"
 
