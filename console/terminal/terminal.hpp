@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "console/errors.hpp"
+#include "console/output/terminal_size.hpp"
 #include "console/terminal/input/key_source.hpp"
-#include "console/terminal/terminal_size.hpp"
 
 namespace console {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "console/terminal/output/console_palette.hpp"
+#include "console/output/console_palette.hpp"
 
 namespace console {
 

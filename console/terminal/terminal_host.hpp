@@ -8,9 +8,9 @@
 #include <string>
 
 #include "console/host.hpp"
+#include "console/output/terminal_display.hpp"
 #include "console/terminal/byte_keys.hpp"
 #include "console/terminal/input/key_source.hpp"
-#include "console/terminal/output/terminal_display.hpp"
 #include "console/terminal/probe/capabilities.hpp"
 #include "console/terminal/terminal.hpp"
 

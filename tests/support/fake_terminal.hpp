@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "console/output/picture.hpp"
 #include "console/terminal/linux_console/raw_keys.hpp"
-#include "console/terminal/output/picture.hpp"
 #include "console/terminal/probe/probe.hpp"
 #include "console/terminal/terminal.hpp"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/terminal/output/console_palette.hpp"
+#include "console/output/console_palette.hpp"
 
 namespace console {
 

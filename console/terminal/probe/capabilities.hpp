@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "console/terminal/output/colour_depth.hpp"
-#include "console/terminal/output/output_capabilities.hpp"
+#include "console/output/colour_depth.hpp"
+#include "console/output/output_capabilities.hpp"
 #include "console/terminal/probe/probe.hpp"
 
 namespace console {
