@@ -77,8 +77,8 @@ TEST(Console, LimitsOfTheRangesAreLegal) {
   EXPECT_NO_THROW(console.setPaletteEntry(0, 0));
 }
 
-// A refusal changes nothing, in the console either: the screen stays as
-// it was, and the next mode asked for asks the host again.
+// A refused entry changes nothing in the console: the screen stays as it
+// was, and the next mode asked for asks the host again.
 TEST(Console, AHostThatRefusesToEnterLeavesEverythingUnchanged) {
   ScriptHost host({"a"});
   host.refusesToEnter = true;
