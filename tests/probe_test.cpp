@@ -152,17 +152,20 @@ TEST(ProbeReader, TypedKeysAreThoseWithoutTheReplies) {
   EXPECT_FALSE(reading.replies.version.has_value());
 }
 
-// Asked again, the probe waits for the last answer to each asking.
-TEST(ProbeReader, AskedAgainWaitsForEveryAnswer) {
+// Asked again after a stop, the probe is answered by the first answer that
+// comes, whether the stop lost the first one or only held it back; a
+// second one may still be on its way.
+TEST(ProbeReader, AskedAgainIsAnsweredByOneAnswer) {
   ProbeReader reader;
   InputQueue input;
   reader.askedAgain();
   input.add("\x1b[?6c", {});
   reader.take(*input.next({}, 0x7F));
-  EXPECT_FALSE(reader.answered());
+  EXPECT_TRUE(reader.answered());
+  EXPECT_FALSE(reader.allAnswered());
   input.add("\x1b[?6cd", {});
   reader.take(*input.next({}, 0x7F));
-  EXPECT_TRUE(reader.answered());
+  EXPECT_TRUE(reader.allAnswered());
   EXPECT_EQ(reader.take(*input.next({}, 0x7F)), "d");
 }
 

@@ -10,7 +10,13 @@ ByteKeys::ByteKeys(Terminal& terminal)
 void ByteKeys::questionsAsked() {
   if (asked_) probe_.askedAgain();
   asked_ = true;
-  input_.expectReplies(true);
+  waiting_ = true;
+  expectReplies();
+}
+
+void ByteKeys::waitOver() {
+  waiting_ = false;
+  expectReplies();
 }
 
 void ByteKeys::sortReplies(Clock::time_point now) {
@@ -47,11 +53,22 @@ bool ByteKeys::resync(bool afterStop) {
 }
 
 std::string ByteKeys::keyOf(const InputItem& item) {
-  if (!answerDue()) return item.isKey ? item.key : std::string();
+  if (!asked_ || probe_.allAnswered()) {
+    return item.isKey ? item.key : std::string();
+  }
   // An answer that comes after the wait for it is no key, but ends it.
   std::string key = probe_.take(item);
-  input_.expectReplies(answerDue());
+  expectReplies();
   return key;
+}
+
+void ByteKeys::expectReplies() {
+  if (!asked_ || probe_.allAnswered()) {
+    input_.expectReplies(Replies::none);
+  } else {
+    input_.expectReplies(waiting_ && answerDue() ? Replies::due
+                                                 : Replies::late);
+  }
 }
 
 }  // namespace console

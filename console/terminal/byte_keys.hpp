@@ -21,8 +21,12 @@ class ByteKeys final : public KeySource {
   explicit ByteKeys(Terminal& terminal);
 
   // The probe's questions went out (again): what can only be a reply is
-  // set apart until their answer has come.
+  // set apart until their answer has come, and while the wait for it is
+  // on, the start of a reply waits for its rest.
   void questionsAsked();
+  // The wait for the answer is over, whether it came or not: from now on
+  // nothing waits for a reply's rest.
+  void waitOver();
   bool answerDue() const { return asked_ && !probe_.answered(); }
   // While the answer is due, sorts what has come: replies are recorded,
   // the keys typed meanwhile kept in order for takeKey.
@@ -40,13 +44,16 @@ class ByteKeys final : public KeySource {
  private:
   // The key an item gives, a reply set apart while the answer is due.
   std::string keyOf(const InputItem& item);
+  // Tells the input queue what is still to come of the answers.
+  void expectReplies();
 
   Terminal& terminal_;
   unsigned char eraseCharacter_;
-  InputQueue input_;
+  InputQueue input_{matchReply};
   ProbeReader probe_;
   bool asked_ = false;
-  KeyQueue typed_;  // decoded already: typed during the probe, or before
+  bool waiting_ = false;  // for the answer, asked and not yet given up
+  KeyQueue typed_;        // decoded already: typed during the probe, or before
 };
 
 }  // namespace console

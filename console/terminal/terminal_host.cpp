@@ -44,6 +44,7 @@ TerminalReplies TerminalHost::probe(ByteKeys& keys) {
     if (input.resumed) deadline = askTerminal(keys);
     keys.sortReplies(terminal_.now());
   }
+  keys.waitOver();
   terminal_.deferStops(false);
   // A stop that waited for the answer is acted on before the first frame.
   take(terminal_.poll(Clock::duration::zero()));

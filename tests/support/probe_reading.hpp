@@ -24,17 +24,17 @@ struct ProbeReading {
 using Arrivals = std::vector<std::pair<std::string, Clock::duration>>;
 
 inline ProbeReading readProbe(const Arrivals& arrivals) {
-  InputQueue input;
+  InputQueue input(matchReply);
   ProbeReader reader;
   ProbeReading reading;
-  input.expectReplies(true);
+  input.expectReplies(Replies::due);
   Clock::time_point now{};
   const auto sort = [&](Clock::time_point at) {
     while (const std::optional<InputItem> item = input.next(at, 0x7F)) {
       if (std::string key = reader.take(*item); !key.empty()) {
         reading.keys.push_back(std::move(key));
       }
-      input.expectReplies(!reader.answered());
+      input.expectReplies(reader.answered() ? Replies::none : Replies::due);
     }
   };
   for (const auto& [bytes, after] : arrivals) {

@@ -57,9 +57,9 @@ int main(int argc, char** argv) {
 
   // Everything until the last answer, and a little longer, to catch
   // replies that come after it.
-  console::InputQueue replies;
+  console::InputQueue replies(console::matchReply);
   console::ProbeReader reader;
-  replies.expectReplies(true);
+  replies.expectReplies(console::Replies::due);
   std::string received;
   const auto start = std::chrono::steady_clock::now();
   auto deadline = start + std::chrono::seconds(3);

@@ -1,5 +1,6 @@
 #include "console/terminal/input/input_queue.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace console {
@@ -7,19 +8,9 @@ namespace console {
 namespace {
 
 constexpr char escape = '\x1b';
-
-// Whether bytes that follow a lone ESC after a pause may be the rest of a
-// reply begun with it: a string (DCS, OSC, APC) or a control sequence
-// whose first byte is a reply's (`?`, `>`, a digit). A key never sends
-// these after a pause that long.
-bool continuesReply(std::string_view bytes) {
-  const char first = bytes.front();
-  if (first == 'P' || first == ']' || first == '_') return true;
-  if (first != '[') return false;
-  if (bytes.size() == 1) return true;
-  const char second = bytes[1];
-  return second == '?' || second == '>' || (second >= '0' && second <= '9');
-}
+constexpr std::size_t noPause = std::string_view::npos;
+// Longer than any reply the console asks for.
+constexpr std::size_t replyBound = 256;
 
 }  // namespace
 
@@ -34,6 +25,8 @@ std::optional<InputItem> InputQueue::next(Clock::time_point now,
   // flood costs time in proportion to its length.
   if (consumed_ > 4096 && consumed_ * 2 > pending_.size()) {
     pending_.erase(0, consumed_);
+    for (std::size_t& pause : pauses_)
+      pause -= consumed_;
     consumed_ = 0;
   }
   for (;;) {
@@ -42,18 +35,9 @@ std::optional<InputItem> InputQueue::next(Clock::time_point now,
       admitNext();
       continue;
     }
-    // The terminal was quiet after what is pending if the next read came
-    // (or has not come by now) a while after it.
-    const Clock::time_point until = later_.empty() ? now : later_.front().at;
-    bool quiet = until - lastArrival_ >= quietTime();
-    if (quiet && waitsForReplyEnd()) {
-      // Only a lone ESC followed by what cannot continue a reply is
-      // settled, as the Esc key.
-      quiet = window() == std::string_view(&escape, 1) && !later_.empty() &&
-              !continuesReply(later_.front().bytes);
-    }
-    const Decoded decoded = decodeKey(
-        window(), quiet, KeyDecoderSettings{eraseCharacter, skipping_});
+    if (std::optional<InputItem> rest = replyRest()) return rest;
+    const Decoded decoded =
+        decode(now, KeyDecoderSettings{eraseCharacter, skipping_});
     if (decoded.kind == Decoded::Kind::needMore) {
       if (later_.empty()) return std::nullopt;
       admitNext();
@@ -70,7 +54,10 @@ std::optional<InputItem> InputQueue::next(Clock::time_point now,
 std::optional<Clock::duration> InputQueue::settlesIn(
     Clock::time_point now) const {
   if (!later_.empty()) return Clock::duration::zero();
-  if (window().empty() || waitsForReplyEnd()) return std::nullopt;
+  const std::string_view pending = window();
+  if (pending.empty() || waitsForReplyRest(pending)) return std::nullopt;
+  // Held across a pause for a reply no longer due: cut at its pauses now.
+  if (firstPause() != noPause) return Clock::duration::zero();
   const Clock::duration quietFor = now - lastArrival_;
   return quietFor >= quietTime() ? Clock::duration::zero()
                                  : quietTime() - quietFor;
@@ -87,34 +74,96 @@ Clock::duration InputQueue::quietTime() const {
              : Clock::duration(sequenceTimeout);
 }
 
-// What is pending can only be the start of a reply, or the rest of one
-// being skipped, while replies are expected.
-bool InputQueue::waitsForReplyEnd() const {
-  if (!repliesExpected_) return false;
-  if (skipping_ != CutItem::none) return true;
-  std::string_view pending = window();
-  // An Esc typed right before a reply: ESC, then the reply's own ESC.
-  if (pending.size() >= 2 && pending[0] == escape && pending[1] == escape) {
-    pending.remove_prefix(1);
+ReplyMatch InputQueue::matchReply(std::string_view bytes) const {
+  return replyShapes_ == nullptr ? ReplyMatch{} : replyShapes_(bytes);
+}
+
+// While replies are due, bytes that may still be (or begin with) a reply
+// wait for its rest, across any pause.
+bool InputQueue::waitsForReplyRest(std::string_view bytes) const {
+  return replies_ == Replies::due &&
+         matchReply(bytes).kind != ReplyMatch::Kind::none;
+}
+
+// Where the first read joined after a pause begins in the window;
+// noPause when none was.
+std::size_t InputQueue::firstPause() const {
+  return pauses_.empty() ? noPause : pauses_.front() - consumed_;
+}
+
+// The first item of the window. The terminal has gone quiet after it when
+// the next read came (or has not come by now) a while after the last.
+// An item that spans a pause is taken whole only when it is a reply; any
+// other is cut at the pause, as it would have been without the wait for
+// replies.
+Decoded InputQueue::decode(Clock::time_point now,
+                           const KeyDecoderSettings& settings) {
+  const std::string_view pending = window();
+  const bool nextWaiting = !later_.empty();
+  const Clock::time_point until = nextWaiting ? later_.front().at : now;
+  bool quiet = until - lastArrival_ >= quietTime();
+  if (quiet && replies_ == Replies::due) {
+    std::string joined(pending);
+    if (nextWaiting) joined += later_.front().bytes.substr(0, replyBound);
+    quiet = !waitsForReplyRest(joined);
   }
-  if (pending.empty() || pending[0] != escape) return false;
-  if (pending.size() == 1) return true;
-  const char introducer = pending[1];
-  return introducer == 'P' || introducer == ']' || introducer == '_' ||
-         introducer == '[';
+  const Decoded decoded = decodeKey(pending, quiet, settings);
+
+  if (const std::size_t pause = firstPause(); pause != noPause) {
+    const ReplyMatch reply = matchReply(pending.substr(0, decoded.used));
+    const bool cut =
+        decoded.kind == Decoded::Kind::needMore
+            ? !waitsForReplyRest(pending)
+            : decoded.used > pause && !(reply.kind == ReplyMatch::Kind::whole &&
+                                        reply.length == decoded.used);
+    if (cut) return decodeKey(pending.substr(0, pause), true, settings);
+  }
+
+  // The start of a reply settled only because the terminal went quiet:
+  // its rest may still come.
+  if (quiet && replies_ != Replies::none &&
+      decoded.kind != Decoded::Kind::needMore &&
+      decodeKey(pending, false, settings).kind == Decoded::Kind::needMore &&
+      matchReply(pending.substr(0, decoded.used)).kind ==
+          ReplyMatch::Kind::partial) {
+    settledStart_ = pending.substr(0, decoded.used);
+  }
+  return decoded;
+}
+
+// The rest of a reply whose start was settled at a pause, when the read
+// after the pause begins with it: dropped, and handed out whole.
+std::optional<InputItem> InputQueue::replyRest() {
+  if (settledStart_.empty()) return std::nullopt;
+  std::string joined = std::exchange(settledStart_, {});
+  if (replies_ == Replies::none) return std::nullopt;
+  const std::size_t start = joined.size();
+  joined += window().substr(0, std::min(firstPause(), replyBound));
+  const ReplyMatch match = matchReply(joined);
+  if (match.kind != ReplyMatch::Kind::whole || match.length <= start) {
+    return std::nullopt;
+  }
+  joined.resize(match.length);
+  reply_ = std::move(joined);
+  consume(match.length - start);
+  return InputItem{false, {}, reply_};
 }
 
 void InputQueue::admitNext() {
   Arrival arrival = std::move(later_.front());
   later_.pop_front();
+  const bool afterPause = arrival.at - lastArrival_ >= quietTime();
   if (window().empty()) {
     // A terminal that went quiet sends no more of a sequence being
-    // skipped, unless that sequence may be a reply still on its way.
-    if (!repliesExpected_ && arrival.at - lastArrival_ >= escapeTimeout) {
+    // skipped.
+    if (arrival.at - lastArrival_ >= sequenceTimeout) {
       skipping_ = CutItem::none;
     }
     pending_.clear();
     consumed_ = 0;
+    pauses_.clear();
+  } else if (afterPause) {
+    pauses_.push_back(pending_.size());
   }
   pending_ += arrival.bytes;
   lastArrival_ = arrival.at;
@@ -122,6 +171,8 @@ void InputQueue::admitNext() {
 
 void InputQueue::consume(std::size_t count) {
   consumed_ += count;
+  while (!pauses_.empty() && pauses_.front() <= consumed_)
+    pauses_.erase(pauses_.begin());
 }
 
 }  // namespace console

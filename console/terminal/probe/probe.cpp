@@ -30,7 +30,8 @@ std::optional<std::vector<int>> numbers(std::string_view text) {
 enum class Recorded { nothing, reply, lastReply };
 
 // CSI replies: `CSI ? ... c` (DA1), `CSI > ... c` (DA2), `CSI ? mode ;
-// state $ y` (DECRPM), `CSI ? flags u` (kitty) and `CSI 0 n` (DSR).
+// state $ y` (DECRPM), `CSI ? flags u` (kitty), `CSI 0 n` (DSR) and
+// `CSI row ; column R` (the cursor's position).
 Recorded recordControlSequence(std::string_view body,
                                TerminalReplies& replies) {
   if (body.empty()) return Recorded::nothing;
@@ -59,6 +60,9 @@ Recorded recordControlSequence(std::string_view body,
   } else if (marker == '\0' && final == 'n' && !modeReport &&
              values->size() == 1 && !body.empty()) {
     replies.statusReported = true;
+  } else if (marker == '\0' && final == 'R' && !modeReport &&
+             values->size() == 2) {
+    replies.cursorPositions.emplace_back((*values)[0], (*values)[1]);
   } else {
     return Recorded::nothing;
   }
@@ -94,10 +98,82 @@ Recorded recordReply(std::string_view item, TerminalReplies& replies) {
   return Recorded::nothing;
 }
 
+// The forms of the replies the probe asks for: an introducer, a body of
+// the bytes `body` names (any byte but ESC, CAN and SUB where it names
+// none), and an end.
+struct ReplyForm {
+  std::string_view introducer;
+  std::string_view body;
+  std::string_view end;
+};
+constexpr std::string_view parameters = "0123456789;";
+constexpr ReplyForm replyForms[] = {
+    {"\x1b[?",   parameters, "c"     }, // DA1
+    {"\x1b[>",   parameters, "c"     }, // DA2
+    {"\x1b[?",   parameters, "$y"    }, // DECRPM
+    {"\x1b[?",   parameters, "u"     }, // kitty keyboard flags
+    {"\x1b[",    parameters, "n"     }, // DSR
+    {"\x1b[",    parameters, "R"     }, // the cursor's position
+    {"\x1bP>|",  {},         "\x1b\\"}, // XTVERSION
+    {"\x1bP1$r", {},         "\x1b\\"}, // DECRQSS, taken
+    {"\x1bP0$r", {},         "\x1b\\"}, // DECRQSS, refused
+};
+// No reply the probe asks for is longer; the key decoder bounds an item
+// the same way.
+constexpr std::size_t longestReply = 256;
+
+bool inBody(std::string_view body, char c) {
+  if (!body.empty()) return body.find(c) != std::string_view::npos;
+  return c != '\x1b' && c != '\x18' && c != '\x1a';
+}
+
+// How far `bytes` goes as `part`, from `at` on; `at` moves past it.
+ReplyMatch::Kind matchPart(std::string_view bytes, std::size_t& at,
+                           std::string_view part) {
+  const std::string_view rest = bytes.substr(at);
+  if (rest.size() < part.size()) {
+    return part.starts_with(rest) ? ReplyMatch::Kind::partial
+                                  : ReplyMatch::Kind::none;
+  }
+  if (!rest.starts_with(part)) return ReplyMatch::Kind::none;
+  at += part.size();
+  return ReplyMatch::Kind::whole;
+}
+
+ReplyMatch matchForm(std::string_view bytes, const ReplyForm& form) {
+  std::size_t at = 0;
+  if (const auto kind = matchPart(bytes, at, form.introducer);
+      kind != ReplyMatch::Kind::whole) {
+    return {kind, 0};
+  }
+  while (at < bytes.size() && at < longestReply && inBody(form.body, bytes[at]))
+    ++at;
+  if (at == longestReply) return {};
+  const auto kind = matchPart(bytes, at, form.end);
+  return {kind, kind == ReplyMatch::Kind::whole ? at : 0};
+}
+
 }  // namespace
 
+ReplyMatch matchReply(std::string_view bytes) {
+  ReplyMatch best;
+  for (const ReplyForm& form : replyForms) {
+    const ReplyMatch match = matchForm(bytes, form);
+    if (match.kind == ReplyMatch::Kind::whole) return match;
+    if (match.kind == ReplyMatch::Kind::partial) best = match;
+  }
+  return best;
+}
+
 std::string ProbeReader::take(const InputItem& item) {
-  if (item.isKey) return item.key;
+  if (item.isKey) {
+    // A cursor position report is also what xterm sends for F3 with
+    // modifiers: while the answer is due, it is the answer.
+    if (answered() || recordReply(item.bytes, replies_) == Recorded::nothing) {
+      return item.key;
+    }
+    return {};
+  }
   // An Esc typed right before a reply makes the two one item for the key
   // decoder (Alt and the reply): the reply is still a reply, and the Esc
   // stays typed.

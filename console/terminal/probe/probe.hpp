@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/terminal/input/input_queue.hpp"
@@ -55,9 +56,17 @@ struct TerminalReplies {
   // it reports, as in "0;48:2::1:2:3" (without the final m).
   std::optional<std::string> graphicRendition;
   bool statusReported = false;  // DSR
+  // Each cursor position report (row, column), in the order they came.
+  std::vector<std::pair<int, int>> cursorPositions;
   friend bool operator==(const TerminalReplies&,
                          const TerminalReplies&) = default;
 };
+
+// How far bytes go as one of the replies the probe asks for, whatever is
+// in them: the start of one (`partial`, the bytes end before it does), one
+// whole (its `length` bytes first), or neither. This is how the input
+// queue tells the rest of a reply, come after a pause, from keys.
+ReplyMatch matchReply(std::string_view bytes);
 
 // Sorts what arrives while the probe is out, item by item as the input
 // queue cuts it: a reply is recorded, anything else is a key typed
@@ -65,16 +74,19 @@ struct TerminalReplies {
 class ProbeReader {
  public:
   // The key text the item gives (empty for a reply or a dropped item).
-  // Replies are recorded until the last one asked for has come; later
-  // ones still end the wait for them, and change nothing.
+  // Replies are recorded until the first answer has come; later ones
+  // change nothing.
   std::string take(const InputItem& item);
 
-  // The questions went out again (a stop may have lost the answer): the
-  // wait goes on until their last answer too.
+  // The questions went out again: a stop may have lost their answer, or
+  // only kept it from us until now.
   void askedAgain() { ++asked_; }
-  // The primary device attributes, which come last, have come for every
-  // time the questions were asked. What arrives after them is typed.
-  bool answered() const { return answers_ >= asked_; }
+  // The primary device attributes, which come last, have come: what
+  // arrives after them is typed.
+  bool answered() const { return answers_ > 0; }
+  // As many answers have come as the questions went out: no more of
+  // them is on its way.
+  bool allAnswered() const { return answers_ >= asked_; }
   const TerminalReplies& replies() const { return replies_; }
 
  private:
