@@ -280,7 +280,6 @@ const NotAKeyCase notKeys[] = {
     {"unknown SS3 key",               "\x1bOZ"                          },
     {"focus in",                      "\x1b[I"                          },
     {"focus out",                     "\x1b[O"                          },
-    {"paste start",                   "\x1b[200~"                       },
     {"paste end",                     "\x1b[201~"                       },
     {"X10 mouse press",               "\x1b[M %#"                       },
     {"SGR mouse press",               "\x1b[<0;5;3M"                    },
@@ -503,6 +502,94 @@ TEST(KeyDecoder, EraseCharacterDecidesWhichByteIsBackspace) {
   EXPECT_EQ(keysFrom({{"\x1b\x7f\x1b\b"}}, bsErases), Keys{});
 }
 
+// Mouse reports, as a terminal sends them for a cell (1-based) in each
+// encoding another program may have left on.
+std::string mouseX10(int button, int column, int row, bool wrapped) {
+  // Past 223 xterm sends 0; other terminals let the byte wrap.
+  const auto value = [wrapped](int v) {
+    return static_cast<char>(v + 32 <= 255 ? v + 32 : wrapped ? v + 32 : 0);
+  };
+  return std::string("\x1b[M") + value(button) + value(column) + value(row);
+}
+std::string mouseUtf8(int button, int column, int row) {  // mode 1005
+  std::string report = "\x1b[M";
+  for (const int v : {button + 32, column + 32, row + 32}) {
+    if (v < 0x80) {
+      report += static_cast<char>(v);
+    } else {
+      report += static_cast<char>(0xC0 | (v >> 6));
+      report += static_cast<char>(0x80 | (v & 0x3F));
+    }
+  }
+  return report;
+}
+std::string mouseSgr(int button, int column, int row, bool release) {
+  return "\x1b[<" + std::to_string(button) + ";" + std::to_string(column) +
+         ";" + std::to_string(row) + (release ? "m" : "M");
+}
+std::string mouseUrxvt(int button, int column, int row) {  // mode 1015
+  return "\x1b[" + std::to_string(button + 32) + ";" + std::to_string(column) +
+         ";" + std::to_string(row) + "M";
+}
+
+// Every report is one item, dropped whole, whatever the cell of every
+// terminal size the viewer takes (up to 1024x512), and whatever follows:
+// the next report, a key's sequence, or (but for X10 from 162 columns on,
+// which reads there as mode 1005 does) a typed key.
+TEST(KeyDecoder, MouseReportsAreDroppedWholeAtEveryCell) {
+  const auto expectReport = [](const std::string& report,
+                               std::string_view after, int column, int row) {
+    const Decoded decoded = decodeKey(report + std::string(after), false);
+    if (decoded != Decoded{Decoded::Kind::notAKey, "", report.size()}) {
+      ADD_FAILURE() << "at column " << column << ", row " << row << " ("
+                    << report.size() << " bytes): "
+                    << (decoded.kind == Decoded::Kind::key ? "a key"
+                                                           : "not whole")
+                    << " of " << decoded.used << " bytes";
+      return false;
+    }
+    return true;
+  };
+  bool allWhole = true;
+  for (int column = 1; column <= 1024 && allWhole; ++column) {
+    for (int row = 1; row <= 512 && allWhole; ++row) {
+      for (const int button : {0, 35, 65}) {
+        allWhole =
+            expectReport(mouseUtf8(button, column, row), "q", column, row) &&
+            expectReport(mouseUtf8(button, column, row), "\x1b[B", column,
+                         row) &&
+            expectReport(mouseSgr(button, column, row, false), "q", column,
+                         row) &&
+            expectReport(mouseSgr(button, column, row, true), "q", column,
+                         row) &&
+            expectReport(mouseUrxvt(button, column, row), "q", column, row);
+        for (const bool wrapped : {false, true}) {
+          const std::string x10 = mouseX10(button, column, row, wrapped);
+          allWhole = allWhole && expectReport(x10, "\x1b[B", column, row) &&
+                     expectReport(x10, x10, column, row) &&
+                     (column >= 162 || expectReport(x10, "q", column, row));
+        }
+      }
+    }
+  }
+  // Split anywhere, with the terminal quiet or not between the parts, a
+  // report still types nothing.
+  for (const std::string& report :
+       {mouseUtf8(0, 100, 49), mouseUtf8(0, 1024, 512), mouseUtf8(32, 2, 300),
+        mouseX10(0, 200, 100, false), mouseX10(0, 5, 3, false)}) {
+    SCOPED_TRACE(report.size());
+    for (std::size_t cut = 1; cut < report.size(); ++cut) {
+      EXPECT_EQ(
+          keysFrom({
+              {report.substr(0, cut), false},
+              {report.substr(cut) + "\x1b[B"         }
+      }),
+          Keys{extended(80)});
+    }
+    EXPECT_EQ(keysFrom({{report}}), Keys{});
+  }
+}
+
 TEST(KeyDecoder, MouseReportIsSwallowedWholeWhateverItsBytes) {
   // The three X10 bytes are raw values, not characters: an ESC or UTF-8
   // lead byte among them belongs to the report.
@@ -510,6 +597,51 @@ TEST(KeyDecoder, MouseReportIsSwallowedWholeWhateverItsBytes) {
   EXPECT_EQ(keysFrom({{"\x1b[M \x1b#q"}}), Keys{"q"});
   EXPECT_EQ(keysFrom({{"\x1b[M %#\x1b[M#%#\x1b[<0;5;3M\x1b[<0;5;3mq"}}),
             Keys{"q"});
+  // Mode 1005 past column 95: one byte longer than X10's report, and its
+  // last byte (here Q, row 49) no key.
+  EXPECT_EQ(keysFrom({{"\x1b[M \xc2\x84Q\x1b[M#\xc2\x84Qd"}}), Keys{"d"});
+}
+
+// A bracketed paste (the terminal marks its start and end) types nothing,
+// whatever it holds and however it is cut; what follows it is typed.
+TEST(KeyDecoder, APasteIsDroppedWhole) {
+  const std::string start = "\x1b[200~";
+  const std::string end = "\x1b[201~";
+  const std::string text = "quit\r\x1b[6~d\x1b[200~u\x1b\x1b[21~e";
+  const std::string paste = start + text + end;
+  EXPECT_EQ(keysFrom({{paste + "d"}}), Keys{"d"});
+  for (std::size_t cut = 1; cut < paste.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    EXPECT_EQ(keysFrom({
+                  {paste.substr(0, cut), false},
+                  {paste.substr(cut) + "d"        }
+    }),
+              Keys{"d"});
+  }
+  // One whose end never comes ends when the terminal goes quiet.
+  EXPECT_EQ(keysFrom({{start + "qqq"}, {"d"}}), Keys{"d"});
+  // The end marker alone is no key either.
+  EXPECT_EQ(keysFrom({{end + "d"}}), Keys{"d"});
+}
+
+// However long, a paste is skipped in as many items as it came in reads,
+// not one for each byte or each 256.
+TEST(KeyDecoder, APasteCostsAnItemARead) {
+  std::string pending = "\x1b[200~";
+  KeyDecoderSettings settings;
+  int items = 0;
+  for (int read = 0; read < 1000; ++read) {
+    pending += std::string(4096, read % 2 == 0 ? 'q' : '\x1b');
+    for (Decoded d = decodeKey(pending, false, settings);
+         d.kind != Decoded::Kind::needMore;
+         d = decodeKey(pending, false, settings)) {
+      ++items;
+      pending.erase(0, d.used);
+      settings.skipping = d.cut;
+    }
+  }
+  EXPECT_LE(items, 1001);
+  EXPECT_EQ(settings.skipping, CutItem::paste);
 }
 
 TEST(KeyDecoder, SeveralKeysInOneReadComeOneAfterAnother) {

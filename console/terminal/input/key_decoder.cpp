@@ -184,6 +184,32 @@ KeyEvent csiKey(std::string_view body, char final) {
   }
 }
 
+// A mouse report left on by another program: CSI M and three values, as
+// X10 (and mode 1000 and the like) or mode 1005 sends them; which of the
+// two is not known. X10 sends each value as one byte, value + 32, any byte
+// at all where a terminal wraps it past 255. Mode 1005 sends the values
+// from 96 on as two bytes of UTF-8, so that its report is 6 to 9 bytes.
+// The longer reading is taken where the bytes are mode 1005's through and
+// through: X10's read alike only from 162 columns on, and only where the
+// next value's byte happens to be a continuation byte.
+Item parseMouse(std::string_view bytes) {
+  constexpr std::size_t x10Length = 6;
+  const Item x10 = bytes.size() < x10Length ? waiting(bytes) : done(x10Length);
+  // The bytes end where mode 1005's report would go on: X10's if nothing
+  // more comes.
+  const Item unfinished{false, x10.used, {}};
+  std::size_t i = 3;
+  for (int value = 0; value < 3; ++value) {
+    if (i == bytes.size()) return unfinished;
+    const unsigned char b = byteAt(bytes, i++);
+    if (b == 0 || inRange(b, 0x20, 0x7F)) continue;
+    if (!inRange(b, 0xC2, 0xDF)) return x10;
+    if (i == bytes.size()) return unfinished;
+    if (!inRange(byteAt(bytes, i++), 0x80, 0xBF)) return x10;
+  }
+  return done(i);
+}
+
 Item parseCsi(std::string_view bytes) {
   if (bytes.size() == 2) return waiting(bytes);  // Alt+[ has no PC code
   // The Linux console's F1-F5, `CSI [ A`-`E`: formally the second `[` is
@@ -196,8 +222,7 @@ Item parseCsi(std::string_view bytes) {
     }
     return done(inRange(c, 0x20, 0x7E) ? 4 : 3);
   }
-  // An X10 mouse report: three raw bytes follow, any value from 32 up.
-  if (bytes[2] == 'M') return bytes.size() < 6 ? waiting(bytes) : done(6);
+  if (bytes[2] == 'M') return parseMouse(bytes);
   std::size_t i = 2;
   for (; i < bytes.size() && inRange(byteAt(bytes, i), 0x20, 0x3F); ++i) {
     // rxvt's Shift form `CSI 7 $`: the `$` (formally an intermediate) ends
@@ -367,6 +392,25 @@ CutItem cutKind(std::string_view pending) {
   }
 }
 
+constexpr std::string_view pasteStart = "\x1b[200~";
+constexpr std::string_view pasteEnd = "\x1b[201~";
+
+// The rest of a paste, up to its end marker, looked for whole; where it
+// is not there yet, all but what may be the marker's start.
+Decoded skipPaste(std::string_view pending, bool quiet) {
+  if (const std::size_t end = pending.find(pasteEnd);
+      end != std::string_view::npos) {
+    return {Decoded::Kind::notAKey, {}, end + pasteEnd.size()};
+  }
+  if (quiet) return {Decoded::Kind::notAKey, {}, pending.size()};
+  std::size_t kept = std::min(pending.size(), pasteEnd.size() - 1);
+  while (kept > 0 &&
+         !pasteEnd.starts_with(pending.substr(pending.size() - kept)))
+    --kept;
+  if (kept == pending.size()) return {};
+  return {Decoded::Kind::notAKey, {}, pending.size() - kept, CutItem::paste};
+}
+
 // The rest of an item cut short: dropped up to its end. A control byte
 // ends a control sequence too (it is read again), and any ESC but ST's ends
 // a string. Once the terminal is quiet nothing more of it is coming.
@@ -374,6 +418,7 @@ Decoded skipRest(std::string_view pending, CutItem cut, bool quiet) {
   const auto endsHere = [](std::size_t used) {
     return Decoded{Decoded::Kind::notAKey, {}, used};
   };
+  if (cut == CutItem::paste) return skipPaste(pending, quiet);
   for (std::size_t i = 0; i < pending.size(); ++i) {
     const unsigned char c = byteAt(pending, i);
     if (cut == CutItem::controlSequence) {
@@ -403,6 +448,9 @@ Decoded decodeKey(std::string_view pending, bool quiet,
     Decoded rest = skipRest(pending, settings.skipping, quiet);
     if (rest.used != 0 || rest.kind == Decoded::Kind::needMore) return rest;
     // The sequence ended right before this byte: decode it afresh.
+  }
+  if (pending.starts_with(pasteStart)) {
+    return {Decoded::Kind::notAKey, {}, pasteStart.size(), CutItem::paste};
   }
   const Item item = parseItem(pending.substr(0, maxItem), settings, true);
   if (!item.complete) {

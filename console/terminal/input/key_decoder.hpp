@@ -14,6 +14,7 @@ enum class CutItem {
   controlSequence,  // CSI or SS3: ends with a final byte
   string,           // DCS or APC: ends with ST
   oscString,        // OSC: ends with ST or BEL
+  paste,            // a bracketed paste: ends with CSI 201 ~
 };
 
 struct KeyDecoderSettings {
@@ -52,7 +53,9 @@ struct Decoded {
 // across reads decodes as if it came in one; `quiet` only settles what is
 // unfinished (a lone ESC becomes the Esc key). needMore is answered only
 // while `pending` holds at most 256 bytes: an item still unfinished beyond
-// that is dropped, 256 bytes at a time.
+// that is dropped, 256 bytes at a time. A bracketed paste (the terminal
+// marks where it begins and ends) is no keys: dropped whole, however long,
+// as fast as its end can be looked for.
 Decoded decodeKey(std::string_view pending, bool quiet,
                   const KeyDecoderSettings& settings = {});
 

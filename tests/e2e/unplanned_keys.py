@@ -1,0 +1,264 @@
+#!/usr/bin/env python3
+"""Keys nobody planned for, in a terminal that answers the viewer's
+questions at once, one that answers late (after the viewer has stopped
+waiting), and one that never answers: a person's keys typed slowly after
+an Esc, mouse reports in every encoding, pastes, and a stop while the
+questions are out. The terminal is corners.py's: a pseudo-terminal driven
+from this side, shown in a private tmux server.
+
+Usage: unplanned_keys.py VIEWER"""
+
+import os
+import signal
+import sys
+import tempfile
+import time
+
+import corners
+from corners import Display, Viewer, XTERM
+
+# How long after the questions the late terminal answers: after the
+# viewer's own wait of one second is over.
+LATE = 1.5
+# A person's keys, one at a time: more than the decoder's sequence time
+# apart.
+PAUSE = 0.25
+ESC = b"\x1b"
+
+
+class Terminal:
+    """One of the three terminals: how it answers the viewer's questions."""
+
+    def __init__(self, name, answer, after=0.0):
+        self.name = name
+        self.answer = answer
+        self.after = after
+
+    def start(self, binary, display):
+        viewer = Viewer(binary, display,
+                        answer=self.answer if self.after == 0 else None)
+        viewer.late_answer = self.answer if self.after > 0 else None
+        viewer.asked_at = None
+        return viewer
+
+
+TERMINALS = [
+    Terminal("answers", XTERM),
+    Terminal("answers late", XTERM, LATE),
+    Terminal("never answers", None),
+]
+
+
+def pump(viewer, seconds):
+    """As Viewer.pump, and the late terminal's answer when its time has
+    come."""
+    deadline = time.monotonic() + seconds
+    while True:
+        if viewer.asked_at is None and viewer.queries() > 0:
+            viewer.asked_at = time.monotonic()
+        due = None
+        if viewer.late_answer is not None and viewer.asked_at is not None:
+            due = viewer.asked_at + LATE
+            if time.monotonic() >= due:
+                viewer.type(viewer.late_answer)
+                viewer.late_answer = None
+                due = None
+        left = deadline - time.monotonic()
+        if due is not None:
+            left = min(left, due - time.monotonic())
+        viewer.pump(max(0.0, min(left, 0.01)))
+        if time.monotonic() >= deadline:
+            return
+
+
+def wait_until(viewer, condition, seconds):
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        pump(viewer, 0.005)
+    return True
+
+
+def wait_for_lines(viewer, top, seconds=3):
+    return wait_until(viewer, lambda: viewer.lines() == (top, top + 17),
+                      seconds)
+
+
+def wait_for_query(viewer):
+    return wait_until(viewer, lambda: viewer.queries() >= 1, 3)
+
+
+def type_slowly(viewer, keys):
+    """Each key alone, a person's pause after it."""
+    for key in keys:
+        viewer.type(key)
+        pump(viewer, PAUSE)
+
+
+def ended(viewer, seconds=3):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        status = viewer.exit_status(0.02)
+        if status is not None:
+            return status
+        pump(viewer, 0.01)
+    return None
+
+
+def still_answers(viewer, top):
+    """The viewer is alive and takes keys: d pages down from `top`."""
+    viewer.type(b"d")
+    expected = min(top + 17, 120)
+    if not wait_for_lines(viewer, expected):
+        return f"frozen: d after it left the view at {viewer.lines()}"
+    return None
+
+
+# --------------------------------------------- a person's keys after an Esc
+
+# Each row: what is typed, key by key with a person's pauses, after a d
+# (so that a line up would show), and where it leaves the view when each
+# key acts on its own; None where it quits.
+SLOW_KEYS = [
+    ("Esc [ A", [ESC, b"[", b"A"], 18),
+    ("Esc [ 6 ~", [ESC, b"[", b"6", b"~"], 18),
+    ("Esc [ 2 1 ~", [ESC, b"[", b"2", b"1", b"~"], 18),
+    ("Esc P P", [ESC, b"P", b"P"], 20),
+    ("Esc [ ? d", [ESC, b"[", b"?", b"d"], 35),
+    ("Esc [ ? q", [ESC, b"[", b"?", b"q"], None),
+    ("Esc P 1 $ d", [ESC, b"P", b"1", b"$", b"d"], 36),
+    ("Esc P 1 q", [ESC, b"P", b"1", b"q"], None),
+    ("Esc ] 2 ; d", [ESC, b"]", b"2", b";", b"d"], 35),
+    ("Esc _ G d", [ESC, b"_", b"G", b"d"], 35),
+    ("Esc P > | d", [ESC, b"P", b">", b"|", b"d"], 36),
+    ("Esc Esc [ B", [ESC, ESC, b"[", b"B"], 18),
+]
+
+
+def slow_keys(keys, top, during_wait):
+    def case(viewer):
+        if during_wait:
+            if not wait_for_query(viewer):
+                return "no questions"
+        elif not wait_for_lines(viewer, 1):
+            return "no first frame"
+        type_slowly(viewer, [b"d"] + keys)
+        if top is None:
+            status = ended(viewer)
+            return None if status == 0 else f"did not quit ({status})"
+        if not wait_for_lines(viewer, top):
+            return f"at {viewer.lines()}, not at {top}"
+        return still_answers(viewer, top)
+    return case
+
+
+# ------------------------------------------------------------ mouse reports
+
+def x10(button, column, row):
+    return b"\x1b[M" + bytes([32 + button, 32 + column, 32 + row])
+
+
+def utf8_field(value):
+    """Mode 1005: a value from 96 up as two bytes of UTF-8."""
+    value += 32
+    return chr(value).encode() if value < 0x800 else b"\0"
+
+
+def utf8(button, column, row):
+    return b"\x1b[M" + b"".join(
+        utf8_field(v) for v in (button, column, row))
+
+
+def sgr(button, column, row):
+    return f"\x1b[<{button};{column};{row}M".encode()
+
+
+def urxvt(button, column, row):
+    return f"\x1b[{32 + button};{column};{row}M".encode()
+
+
+# Each report is no key: the view stays where d left it.
+MOUSE = [
+    ("X10 click at 5,3", x10(0, 5, 3)),
+    ("X10 click at 223,223", x10(0, 223, 223)),
+    ("1005 click at row 49 past column 95", utf8(0, 100, 49)),
+    ("1005 click at row 36 past column 95", utf8(0, 120, 36)),
+    ("1005 motion along row 48",
+     b"".join(utf8(35, column, 48) for column in range(90, 110))),
+    ("1005 click at 1024,512", utf8(0, 1024, 512)),
+    ("1005 wheel at 300,100", utf8(65, 300, 100)),
+    ("SGR click and release at 1024,512",
+     sgr(0, 1024, 512) + sgr(0, 1024, 512).replace(b"M", b"m")),
+    ("urxvt click at 1024,512", urxvt(0, 1024, 512)),
+]
+
+
+def mouse_report(report, during_wait):
+    def case(viewer):
+        if during_wait:
+            if not wait_for_query(viewer):
+                return "no questions"
+        elif not wait_for_lines(viewer, 1):
+            return "no first frame"
+        viewer.type(b"d")
+        viewer.type(report)
+        pump(viewer, 0.05)
+        viewer.type(b"\x1b[B")
+        if not wait_for_lines(viewer, 19):
+            return f"at {viewer.lines()}, not at 19"
+        return None
+    return case
+
+
+def main():
+    binary = os.path.realpath(sys.argv[1])
+    with tempfile.TemporaryDirectory() as work:
+        display = Display(work)
+        try:
+            for terminal in TERMINALS:
+                person_keys(binary, display, terminal)
+                mouse(binary, display, terminal)
+        finally:
+            display.close()
+    if corners.failures:
+        print(f"{corners.failures} failed", file=sys.stderr)
+        sys.exit(1)
+
+
+def run(binary, display, terminal, name, case):
+    viewer = terminal.start(binary, display)
+    try:
+        problem = case(viewer)
+        if problem:
+            corners.fail(f"{terminal.name}: {name}: {problem}")
+        else:
+            corners.passed(f"{terminal.name}: {name}")
+    finally:
+        viewer.close()
+
+
+def phases(terminal):
+    """When the keys come: while the viewer waits for its answer (in the
+    terminals that keep it waiting) and after the first frame."""
+    if terminal.answer is not None and terminal.after == 0:
+        return [(False, "after the first frame")]
+    return [(True, "during the wait"), (False, "after the first frame")]
+
+
+def person_keys(binary, display, terminal):
+    for during_wait, when in phases(terminal):
+        for name, keys, top in SLOW_KEYS:
+            run(binary, display, terminal, f"{name} typed slowly {when}",
+                slow_keys(keys, top, during_wait))
+
+
+def mouse(binary, display, terminal):
+    for during_wait, when in phases(terminal):
+        for name, report in MOUSE:
+            run(binary, display, terminal, f"{name} {when}",
+                mouse_report(report, during_wait))
+
+
+if __name__ == "__main__":
+    main()
