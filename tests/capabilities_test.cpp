@@ -139,16 +139,75 @@ struct SequenceCase {
   std::string exit;
 };
 
-// What is pushed is popped, and only the Linux console hears ESC ] R,
-// which elsewhere would open a string that swallows what follows.
+// What is pushed is popped, what is switched on is switched off in the
+// reverse order, and only the Linux console hears ESC ] R, which elsewhere
+// would open a string that swallows what follows.
 const SequenceCase sequenceCases[] = {
-    {"the full picture",                 {},                           "",         ""       },
-    {"kitty keyboard",                   {.kittyKeyboard = true},      "\x1b[>1u", "\x1b[<u"},
-    {"synchronized output adds nothing", {.synchronizedOutput = true}, "",         ""       },
+    {"the full picture",                 {},                "\x1b[?2004h", "\x1b[?2004l"           },
+    {"kitty keyboard",
+     {.kittyKeyboard = true},
+     "\x1b[>1u\x1b[?2004h",                                                "\x1b[?2004l\x1b[<u"    },
+    {"synchronized output adds nothing",
+     {.synchronizedOutput = true, .bracketedPaste = false},
+     "",                                                                   ""                      },
+    {"alternate scroll",
+     {.alternateScroll = true},
+     "\x1b[?2004h\x1b[?1007h",                                             "\x1b[?1007l\x1b[?2004l"},
     {"the Linux console",
-     {.colours = ColourDepth::indexed16, .linuxConsole = true},
-     "",                                                                           "\x1b]R" },
+     {.colours = ColourDepth::indexed16,
+      .linuxConsole = true,
+      .bracketedPaste = false},
+     "",                                                                   "\x1b]R"                },
 };
+
+// DECRQM states: 0 not recognised, 1 set, 2 reset, 3 permanently set,
+// 4 permanently reset. A mode is switched on only from "reset", and
+// bracketed paste also where the terminal said nothing of it.
+TEST(Capabilities, ModesSwitchedOnlyFromOffAndBackOff) {
+  const bool fromReset[] = {false, false, true, false, false};
+  for (int state = 0; state <= 4; ++state) {
+    SCOPED_TRACE(state);
+    const std::string state_ = std::to_string(state);
+    const TerminalReplies replies = repliesTo(
+        "\x1b[?1007;" + state_ + "$y\x1b[?2004;" + state_ + "$y\x1b[?1;2c");
+    EXPECT_EQ(switchesAlternateScroll(replies), fromReset[state]);
+    EXPECT_EQ(switchesBracketedPaste(replies), fromReset[state]);
+  }
+  const TerminalReplies silent = repliesTo("\x1b[?1;2c");
+  EXPECT_FALSE(switchesAlternateScroll(silent));
+  EXPECT_TRUE(switchesBracketedPaste(silent));
+  EXPECT_FALSE(
+      capabilitiesOf(repliesTo(testing::replies::linuxConsole)).bracketedPaste);
+}
+
+struct Utf8Case {
+  const char* name;
+  std::string replies;
+  bool utf8;
+};
+
+// Where the cursor went after the probe's one character from the top left:
+// only a clear answer of two columns means no UTF-8.
+const Utf8Case utf8Cases[] = {
+    {"one column on",                                   "\x1b[1;2R\x1b[?1;2c",          true },
+    {"two columns on",                                  "\x1b[1;3R\x1b[?1;2c",          false},
+    {"no report",                                       "\x1b[?1;2c",                   true },
+    {"nothing at all",                                  "",                             true },
+    {"three columns on",                                "\x1b[1;4R\x1b[?1;2c",          true },
+    {"not from the top row",                            "\x1b[5;3R\x1b[?1;2c",          true },
+    {"two reports that differ (a key typed meanwhile)",
+     "\x1b[1;3R\x1b[1;2R\x1b[?1;2c",                                                    true },
+    {"two reports that agree",                          "\x1b[1;3R\x1b[1;3R\x1b[?1;2c", false},
+    {"an empty column",                                 "\x1b[1;R\x1b[?1;2c",           true },
+};
+
+TEST(Capabilities, Utf8UnlessTheCursorSaysClearlyOtherwise) {
+  for (const Utf8Case& c : utf8Cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(takesUtf8(repliesTo(c.replies)), c.utf8);
+    EXPECT_EQ(capabilitiesOf(repliesTo(c.replies)).utf8, c.utf8);
+  }
+}
 
 TEST(Capabilities, WhatTheyAddOnTheWayInAndOut) {
   for (const SequenceCase& c : sequenceCases) {

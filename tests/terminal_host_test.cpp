@@ -57,7 +57,7 @@ TEST(TerminalHost, AsksOnceOnEnteringBeforeAnythingIsDrawn) {
   TerminalHost host(terminal);
   host.enter();
   EXPECT_EQ(terminal.probeCount, 1);
-  EXPECT_EQ(terminal.output, "");
+  EXPECT_EQ(terminal.output, "\x1b[?2004h");  // the modes alone
   host.show(modeNine());
   EXPECT_NE(terminal.output, "");
   host.enter();  // already entered: not asked again
@@ -88,8 +88,8 @@ TEST(TerminalHost, WithoutAnAnswerStartsAfterTheWaitWithTheDefaults) {
       {"u", 300ms}
   });
   EXPECT_EQ(run.terminal.clock, Clock::time_point{} + probeTimeout);
-  EXPECT_EQ(run.terminal.startModes, "");
-  EXPECT_EQ(run.terminal.exitModes, "");
+  EXPECT_EQ(run.terminal.startModes, "\x1b[?2004h");
+  EXPECT_EQ(run.terminal.exitModes, "\x1b[?2004l");
   run.host.show(modeNine());
   EXPECT_EQ(keysTaken(run.host), (std::vector<std::string>{"d", "u"}));
 }
@@ -105,7 +105,7 @@ TEST(TerminalHost, ALateAnswerIsNoKey) {
   run.host.waitForInput();
   EXPECT_EQ(keysTaken(run.host), std::vector<std::string>{"q"});
   // Too late to count: no keyboard flags pushed, none popped.
-  EXPECT_EQ(run.terminal.startModes, "");
+  EXPECT_EQ(run.terminal.startModes, "\x1b[?2004h");
 }
 
 TEST(TerminalHost, WhatCameWithinTheWaitCountsWithoutTheLastAnswer) {
@@ -113,7 +113,26 @@ TEST(TerminalHost, WhatCameWithinTheWaitCountsWithoutTheLastAnswer) {
       {"\x1b[?0u",   5ms         },
       {"\x1b[?62;c", probeTimeout}
   });
-  EXPECT_EQ(run.terminal.startModes, "\x1b[>1u");
+  EXPECT_EQ(run.terminal.startModes, "\x1b[>1u\x1b[?2004h");
+}
+
+// A stop while the probe is out may lose its answer to the shell: the
+// terminal is asked again when continued, and the first answer that comes
+// ends the wait and counts, as in a terminal never stopped.
+TEST(TerminalHost, AfterAStopDuringTheProbeOneAnswerEndsTheWait) {
+  FakeTerminal terminal;
+  terminal.probeAnswer.reset();
+  terminal.stopAndContinue(100ms);
+  terminal.type(testing::replies::kitty, 10ms);
+  terminal.type("d", 5ms);
+  TerminalHost host(terminal);
+  host.enter();
+  EXPECT_EQ(terminal.probeCount, 2);
+  EXPECT_EQ(terminal.clock, Clock::time_point{} + 110ms);
+  EXPECT_EQ(terminal.startModes, "\x1b[>1u\x1b[?2004h");
+  host.show(modeNine());
+  host.waitForInput();
+  EXPECT_EQ(keysTaken(host), std::vector<std::string>{"d"});
 }
 
 TEST(TerminalHost, AnEscTypedRightBeforeTheAnswerIsTheEscKey) {
@@ -188,9 +207,10 @@ TEST(TerminalHost, ModesFollowTheAnswer) {
     std::string exit;
   };
   const Case cases[] = {
-      {"kitty",         testing::replies::kitty,        "\x1b[>1u", "\x1b[<u"},
-      {"xterm",         testing::replies::xterm,        "",         ""       },
-      {"Linux console", testing::replies::linuxConsole, "",         "\x1b]R" },
+      {"kitty",         testing::replies::kitty,        "\x1b[>1u\x1b[?2004h",
+       "\x1b[?2004l\x1b[<u"                                                                 },
+      {"xterm",         testing::replies::xterm,        "\x1b[?2004h",         "\x1b[?2004l"},
+      {"Linux console", testing::replies::linuxConsole, "",                    "\x1b]R"     },
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.terminal);
@@ -410,6 +430,9 @@ TEST(ConsoleOnATerminal, DrawsOnlyWhenAboutToWaitForAKey) {
   TerminalHost host(terminal);
   Console console(host);
   console.setScreenMode(9);
+  // What entering wrote, the modes the probe's answer called for, aside.
+  terminal.output.clear();
+  terminal.writes.clear();
   console.printLine("hello");
   console.setPaletteEntry(15, 1);
   EXPECT_EQ(terminal.output, "");

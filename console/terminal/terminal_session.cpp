@@ -43,6 +43,13 @@ constexpr std::string_view enterSequence =
 constexpr std::string_view reassertSequence =
     "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?1036h";
 
+// Mouse reports another program left on, in any of their forms, are
+// switched off with the modes above and stay off: they are no keys here,
+// a shell after us wants none either, and only without them does xterm's
+// wheel send arrow keys.
+constexpr std::string_view mouseReportsOff =
+    "\x1b[?9;1000;1001;1002;1003;1005;1006;1015;1016l";
+
 // Every way out gives the terminal back with these, a crash included: a
 // frame can be cut anywhere, so CAN ends a half-written sequence and the
 // frame's own modes (a synchronized update, scrolling margins) are closed
@@ -271,7 +278,9 @@ bool TerminalSession::enterModes(std::string_view sequence, int action) {
     }
     signals::hold(signals::Held::modes);
   }
-  write(sequence);
+  std::string bytes(sequence);
+  bytes += mouseReportsOff;
+  write(bytes);
   return true;
 }
 

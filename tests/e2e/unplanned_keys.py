@@ -211,31 +211,155 @@ def mouse_report(report, during_wait):
     return case
 
 
-def main():
-    binary = os.path.realpath(sys.argv[1])
-    with tempfile.TemporaryDirectory() as work:
-        display = Display(work)
-        try:
-            for terminal in TERMINALS:
-                person_keys(binary, display, terminal)
-                mouse(binary, display, terminal)
-        finally:
-            display.close()
-    if corners.failures:
-        print(f"{corners.failures} failed", file=sys.stderr)
-        sys.exit(1)
+# ------------------------------------------------- a stop during the probe
+
+KITTY = (b"\x1bP>|kitty(0.26.5)\x1b\\\x1b[>1;4000;26c\x1b[?2026;2$y"
+         b"\x1b[?0u\x1b[0n\x1b[?62;c")
+
+
+def stop_loses_the_answer(terminal):
+    """SIGSTOP while the questions are out, and their answer lost (the
+    shell had the terminal): asked again once continued, the viewer waits
+    for one answer, counts it, and then takes keys one by one."""
+    def case(viewer):
+        if not wait_for_query(viewer):
+            return "no questions"
+        viewer.signal(signal.SIGSTOP)
+        if not viewer.wait_for_state("T"):
+            return "did not stop"
+        viewer.signal(signal.SIGCONT)
+        if not wait_until(viewer, lambda: viewer.queries() >= 2, 3):
+            return "not asked again"
+        asked = time.monotonic()
+        if terminal.answer is not None:
+            viewer.late_answer = KITTY
+            viewer.asked_at = asked - (0 if terminal.after else LATE)
+            pump(viewer, 0)
+        if not wait_for_lines(viewer, 1):
+            return "no first frame"
+        waited = time.monotonic() - asked
+        if terminal.answer is not None and terminal.after == 0:
+            # Without a second answer, a viewer waiting for one would
+            # start only once its one second is over.
+            if waited >= 0.9:
+                return f"the first frame came {waited:.2f} s after the answer"
+            if b"\x1b[>1u" not in viewer.output:
+                return "the answer did not count: no kitty keyboard flags"
+        type_slowly(viewer, [b"d", ESC, b"[", b"6", b"~", ESC, b"[", b"A"])
+        if not wait_for_lines(viewer, 18):
+            return f"at {viewer.lines()}, not at 18"
+        return still_answers(viewer, 18)
+    return case
+
+
+# ---------------------------------------------------- modes it switches
+
+def modes(answer, switched, kept):
+    """What the viewer switches on while it runs and off at its end, as
+    the terminal's answer found the modes; and mouse reports off."""
+    def case(viewer):
+        if answer is not None:
+            viewer.answer = answer
+            pump(viewer, 0)
+        if not wait_for_lines(viewer, 1):
+            return "no first frame"
+        mouse_off = b"\x1b[?9;1000;1001;1002;1003;1005;1006;1015;1016l"
+        if mouse_off not in viewer.output:
+            return "mouse reports not switched off"
+        for mode in switched:
+            if f"\x1b[?{mode}h".encode() not in viewer.output:
+                return f"mode {mode} not switched on"
+        for mode in kept:
+            if any(f"\x1b[?{mode}{end}".encode() in viewer.output
+                   for end in "hl"):
+                return f"mode {mode} touched"
+        viewer.type(b"q")
+        if ended(viewer) != 0:
+            return "q did not end it"
+        end = viewer.output.rsplit(b"\x1b[?1049l", 1)[0]
+        for mode in kept:
+            if f"\x1b[?{mode}l".encode() in end:
+                return f"mode {mode} switched off at the end"
+        for mode in switched:
+            if f"\x1b[?{mode}l".encode() not in end:
+                return f"mode {mode} not switched off at the end"
+        if b"\x1b[?1000h" in end or b"\x1b[?1006h" in end:
+            return "mouse reports switched on again"
+        return None
+    return case
+
+
+# A terminal that says alternate scroll and bracketed paste are off, one
+# that says they are on, and one that says it has neither.
+XTERM_OFF = XTERM.replace(b"\x1b[0n", b"\x1b[?1007;2$y\x1b[?2004;2$y\x1b[0n")
+XTERM_ON = XTERM.replace(b"\x1b[0n", b"\x1b[?1007;1$y\x1b[?2004;1$y\x1b[0n")
+XTERM_LACKS = XTERM.replace(b"\x1b[0n",
+                            b"\x1b[?1007;0$y\x1b[?2004;0$y\x1b[0n")
+
+
+# ------------------------------------------------------------------ pastes
+
+def paste(during_wait):
+    """A bracketed paste is no keys, however long, whatever is in it."""
+    text = (b"quit\rdown\x1b[6~\x1b[B" * 2000)
+    def case(viewer):
+        if during_wait:
+            if not wait_for_query(viewer):
+                return "no questions"
+        elif not wait_for_lines(viewer, 1):
+            return "no first frame"
+        viewer.type(b"d")
+        viewer.flood(b"\x1b[200~" + text + b"\x1b[201~")
+        viewer.type(b"\x1b[B")
+        if not wait_for_lines(viewer, 19):
+            return f"at {viewer.lines()}, not at 19"
+        return None
+    return case
+
+
+# --------------------------------------------------------------- the runs
+
+def cases():
+    """Every case: (terminal, name, case, options for the viewer)."""
+    rows = []
+    for terminal in TERMINALS:
+        for during_wait, when in phases(terminal):
+            for name, keys, top in SLOW_KEYS:
+                rows.append((terminal, f"{name} typed slowly {when}",
+                             slow_keys(keys, top, during_wait)))
+            for name, report in MOUSE:
+                rows.append((terminal, f"{name} {when}",
+                             mouse_report(report, during_wait)))
+            rows.append((terminal, f"a bracketed paste {when}",
+                         paste(during_wait)))
+        rows.append((terminal, "SIGSTOP during the probe, its answer lost",
+                     stop_loses_the_answer(terminal)))
+    answers = TERMINALS[0]
+    for name, answer, switched, kept in [
+            ("modes found off", XTERM_OFF, (1007, 2004), ()),
+            ("modes found on", XTERM_ON, (), (1007, 2004)),
+            ("modes unknown", XTERM_LACKS, (), (1007, 2004)),
+            ("no word on the modes", XTERM, (2004,), (1007,))]:
+        rows.append((answers, name, modes(answer, switched, kept)))
+    rows.append((TERMINALS[2], "modes when nothing answers",
+                 modes(None, (2004,), (1007,))))
+    return rows
 
 
 def run(binary, display, terminal, name, case):
     viewer = terminal.start(binary, display)
+    if terminal.answer is not None and name.startswith("SIGSTOP"):
+        viewer.answer = None  # it answers only when asked again
+        viewer.late_answer = None
     try:
         problem = case(viewer)
-        if problem:
-            corners.fail(f"{terminal.name}: {name}: {problem}")
-        else:
-            corners.passed(f"{terminal.name}: {name}")
     finally:
         viewer.close()
+    if problem:
+        corners.fail(f"{terminal.name}: {name}: {problem}")
+    else:
+        corners.passed(f"{terminal.name}: {name}")
+    return problem is None
 
 
 def phases(terminal):
@@ -246,18 +370,46 @@ def phases(terminal):
     return [(True, "during the wait"), (False, "after the first frame")]
 
 
-def person_keys(binary, display, terminal):
-    for during_wait, when in phases(terminal):
-        for name, keys, top in SLOW_KEYS:
-            run(binary, display, terminal, f"{name} typed slowly {when}",
-                slow_keys(keys, top, during_wait))
+def worker(binary, rows):
+    """Runs `rows` one after the other on a display of its own; its exit
+    status is the number of failures."""
+    with tempfile.TemporaryDirectory() as work:
+        display = Display(work)
+        try:
+            failed = sum(not run(binary, display, *row) for row in rows)
+        finally:
+            display.close()
+    return failed
 
 
-def mouse(binary, display, terminal):
-    for during_wait, when in phases(terminal):
-        for name, report in MOUSE:
-            run(binary, display, terminal, f"{name} {when}",
-                mouse_report(report, during_wait))
+def main():
+    binary = os.path.realpath(sys.argv[1])
+    rows = cases()
+    # The cases spend their time waiting for a person's pauses: several
+    # run side by side, each on a pseudo-terminal and a display of its own.
+    workers = 6
+    children = []
+    for n in range(workers):
+        sys.stdout.flush()
+        pid = os.fork()
+        if pid == 0:
+            # Killed with this script (as CTest does past its time limit),
+            # the worker goes too, and its display and viewer with it.
+            corners.die_with_parent()
+            status = 1
+            try:
+                status = min(worker(binary, rows[n::workers]), 100)
+            finally:
+                sys.stdout.flush()
+                os._exit(status)
+        children.append(pid)
+    failed = 0
+    for pid in children:
+        _, status = os.waitpid(pid, 0)
+        failed += os.waitstatus_to_exitcode(status)
+    if failed:
+        print(f"{failed} failed", file=sys.stderr)
+        sys.exit(1)
 
 
 if __name__ == "__main__":

@@ -80,7 +80,9 @@ inline const RecordedReplies recordedReplies[] = {
      {.colours = ColourDepth::indexed256}                                   },
     {"Linux console, from its vt.c",
      replies::linuxConsole,
-     {.colours = ColourDepth::indexed16, .linuxConsole = true}              },
+     {.colours = ColourDepth::indexed16,
+      .linuxConsole = true,
+      .bracketedPaste = false}                                              },
     {"a terminal that answers only DA1",   replies::onlyPrimary, fullPicture},
 };
 

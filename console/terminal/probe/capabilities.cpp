@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/output/console_palette.hpp"
@@ -105,9 +106,37 @@ bool hasKittyKeyboard(const TerminalReplies& replies) {
   return replies.keyboardFlags.has_value();
 }
 
+bool switchesAlternateScroll(const TerminalReplies& replies) {
+  const auto mode = replies.modes.find(1007);
+  return mode != replies.modes.end() && mode->second == 2;
+}
+
+bool switchesBracketedPaste(const TerminalReplies& replies) {
+  const auto mode = replies.modes.find(2004);
+  return mode == replies.modes.end() || mode->second == 2;
+}
+
+bool takesUtf8(const TerminalReplies& replies) {
+  // After one character from column 1 of row 1.
+  const std::pair<int, int> bytesApart{1, 3};
+  const auto& reports = replies.cursorPositions;
+  return reports.empty() ||
+         !std::all_of(reports.begin(), reports.end(),
+                      [&](const auto& report) { return report == bytesApart; });
+}
+
 Capabilities capabilitiesOf(const TerminalReplies& replies) {
-  return {colourDepthOf(replies), isLinuxConsole(replies),
-          hasSynchronizedOutput(replies), hasKittyKeyboard(replies)};
+  Capabilities capabilities;
+  capabilities.colours = colourDepthOf(replies);
+  capabilities.linuxConsole = isLinuxConsole(replies);
+  capabilities.synchronizedOutput = hasSynchronizedOutput(replies);
+  capabilities.kittyKeyboard = hasKittyKeyboard(replies);
+  capabilities.alternateScroll = switchesAlternateScroll(replies);
+  // The Linux console has no paste of its own to mark.
+  capabilities.bracketedPaste =
+      !capabilities.linuxConsole && switchesBracketedPaste(replies);
+  capabilities.utf8 = takesUtf8(replies);
+  return capabilities;
 }
 
 OutputCapabilities outputCapabilitiesOf(const Capabilities& capabilities) {
@@ -118,13 +147,19 @@ OutputCapabilities outputCapabilitiesOf(const Capabilities& capabilities) {
 }
 
 std::string startSequence(const Capabilities& capabilities) {
+  std::string bytes;
   // Disambiguate Esc and Alt: an Esc needs no waiting. The flags belong to
   // the alternate screen's own stack.
-  return capabilities.kittyKeyboard ? "\x1b[>1u" : "";
+  if (capabilities.kittyKeyboard) bytes += "\x1b[>1u";
+  if (capabilities.bracketedPaste) bytes += "\x1b[?2004h";
+  if (capabilities.alternateScroll) bytes += "\x1b[?1007h";
+  return bytes;
 }
 
 std::string exitSequence(const Capabilities& capabilities) {
   std::string bytes;
+  if (capabilities.alternateScroll) bytes += "\x1b[?1007l";
+  if (capabilities.bracketedPaste) bytes += "\x1b[?2004l";
   if (capabilities.kittyKeyboard) bytes += "\x1b[<u";
   if (capabilities.linuxConsole) bytes += consolePaletteReset;
   return bytes;

@@ -23,6 +23,15 @@ struct Capabilities {
   bool linuxConsole = false;
   bool synchronizedOutput = false;  // CSI ? 2026 h/l around each frame
   bool kittyKeyboard = false;       // CSI > 1 u pushed, popped at exit
+  // Modes switched on while the viewer runs and off again at exit: xterm's
+  // alternate scroll (CSI ? 1007 h: the wheel sends Up and Down on the
+  // alternate screen), and bracketed paste (CSI ? 2004 h: a paste comes
+  // marked, so that it is never taken for keys).
+  bool alternateScroll = false;
+  bool bracketedPaste = true;
+  // The terminal takes UTF-8; where it does not, the frame is drawn in
+  // its own line-drawing characters.
+  bool utf8 = true;
   friend bool operator==(const Capabilities&, const Capabilities&) = default;
 };
 
@@ -43,6 +52,19 @@ bool hasSynchronizedOutput(const TerminalReplies& replies);
 
 // The terminal answered the kitty keyboard query: pushing flags is safe.
 bool hasKittyKeyboard(const TerminalReplies& replies);
+
+// A mode to switch on, and off again at exit, as DECRQM found it: alternate
+// scroll only where the terminal said it has the mode and it is off;
+// bracketed paste also where it said nothing of it (a terminal that lacks
+// the mode ignores it), but not where it is on already (and stays on) or
+// said to be unknown.
+bool switchesAlternateScroll(const TerminalReplies& replies);
+bool switchesBracketedPaste(const TerminalReplies& replies);
+
+// UTF-8 unless the terminal shows that it reads each byte as a character
+// of its own: the probe's one character, written at the top left, took
+// two columns there. An answer that says anything else keeps UTF-8.
+bool takesUtf8(const TerminalReplies& replies);
 
 // All of the above; no answer at all (the probe timed out) is the default.
 Capabilities capabilitiesOf(const TerminalReplies& replies);
