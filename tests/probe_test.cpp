@@ -17,6 +17,7 @@ using testing::readProbe;
 using testing::recordedReplies;
 
 const std::string down{'\0', 'P'};
+const std::string extendedShiftF3{'\0', 'V'};
 
 // The keys the key decoder makes of `bytes`, the terminal quiet at the end.
 std::vector<std::string> keysOf(std::string bytes) {
@@ -167,6 +168,69 @@ TEST(ProbeReader, AskedAgainIsAnsweredByOneAnswer) {
   reader.take(*input.next({}, 0x7F));
   EXPECT_TRUE(reader.allAnswered());
   EXPECT_EQ(reader.take(*input.next({}, 0x7F)), "d");
+}
+
+// The cursor position report reads like F3 with modifiers; while the
+// answer is due it is the answer, and after it a key again.
+TEST(ProbeReader, TakesTheCursorPositionAsAReply) {
+  const ProbeReading reading =
+      readProbe({"\x1b[1;3R", "\x1b[5;2R\x1b[?1;2c", "\x1b[1;2R"});
+  EXPECT_EQ(reading.replies.cursorPositions, (std::vector<std::pair<int, int>>{
+                                                 {1, 3},
+                                                 {5, 2}
+  }));
+  EXPECT_EQ(reading.keys, std::vector<std::string>{extendedShiftF3});
+}
+
+struct MatchCase {
+  std::string bytes;
+  ReplyMatch::Kind kind;
+  std::string after = "";  // what follows a whole one
+};
+
+// How far bytes go as a reply the probe asks for: the start of one, one
+// whole (and what follows it), or none (a key, or a reply never asked for).
+const MatchCase matchCases[] = {
+    {"\x1b",                     ReplyMatch::Kind::partial},
+    {"\x1b[",                    ReplyMatch::Kind::partial},
+    {"\x1b[?64;1",               ReplyMatch::Kind::partial},
+    {"\x1b[?64;1;2c",            ReplyMatch::Kind::whole  },
+    {"\x1b[?64;1;2c",            ReplyMatch::Kind::whole,   "d"},
+    {"\x1b[>41;379;0c",                          ReplyMatch::Kind::whole                                  },
+    {"\x1b[?2026;2$y",                          ReplyMatch::Kind::whole },
+    {"\x1b[?2026;2$",                          ReplyMatch::Kind::partial                                   },
+    {"\x1b[?0u",                          ReplyMatch::Kind::whole      },
+    {"\x1b[0n",                          ReplyMatch::Kind::whole                                    },
+    {"\x1b[12;30R",                          ReplyMatch::Kind::whole  },
+    {"\x1bP>|XTerm(379)\x1b\\",                          ReplyMatch::Kind::whole,                         "\x1b[0n"},
+    {"\x1bP>|XTerm(3",                 ReplyMatch::Kind::partial                 },
+    {"\x1bP1$r0;48:2::1:2:3m\x1b\\",ReplyMatch::Kind::whole},
+    {"\x1bP0$r\x1b\\",                   ReplyMatch::Kind::whole                                                   },
+    {"\x1bP1",ReplyMatch::Kind::partial},
+    {"\x1b[A",                 ReplyMatch::Kind::none                                                                                   },
+    {"\x1b[6~",ReplyMatch::Kind::none},
+    {"\x1b[?q",                 ReplyMatch::Kind::none                                                                                                                },
+    {"\x1bPP",ReplyMatch::Kind::none},
+    {"\x1bP1q",                 ReplyMatch::Kind::none                                                                                                                                             },
+    {"\x1b]11;rgb:0/0/0\a",ReplyMatch::Kind::none},
+    {"\x1b_Gi=31;OK\x1b\\",                 ReplyMatch::Kind::none                                                                                                                                                                          },
+    {"\x1b\x1b[?1;2c",ReplyMatch::Kind::none},
+    {"\x1bP>|text\x1bq",                 ReplyMatch::Kind::none                                                                                                                                                                                                       },
+    {"d",ReplyMatch::Kind::none},
+};
+
+TEST(ProbeReplies, MatchByTheirShape) {
+  for (const MatchCase& c : matchCases) {
+    SCOPED_TRACE(c.bytes.substr(1));
+    const ReplyMatch match = matchReply(c.bytes + c.after);
+    EXPECT_EQ(match.kind, c.kind);
+    if (c.kind == ReplyMatch::Kind::whole) {
+      EXPECT_EQ(match.length, c.bytes.size());
+    }
+  }
+  // A body past any reply's length is none.
+  EXPECT_EQ(matchReply("\x1bP>|" + std::string(300, 'x')).kind,
+            ReplyMatch::Kind::none);
 }
 
 // After the wait has ended, replies go to the key decoder: each recorded
