@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -177,6 +178,46 @@ TEST(TerminalSession, RefusesASizeItCannotShowAndChangesNothing) {
     EXPECT_EQ(pty.written(0), "");
     EXPECT_TRUE(sameSettings(pty.settings(), before));
     EXPECT_EQ(dispositions(), signalsBefore);
+  }
+}
+
+// The terminal opened the wrong way round on one side, as a broken
+// redirection does (`zelvorand 1</dev/tty`): refused before anything
+// changes, the side named.
+TEST(TerminalSession, RefusesATerminalOpenedTheWrongWayRound) {
+  struct Case {
+    int inputAccess;
+    int outputAccess;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {O_RDWR,   O_RDONLY,
+       "standard output is the terminal, but opened only for reading"},
+      {O_WRONLY, O_RDWR,
+       "standard input is the terminal, but opened only for writing" },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    PseudoTerminal pty({80, 25});
+    const std::string path = ttyname(pty.terminal());
+    const int input = open(path.c_str(), c.inputAccess | O_NOCTTY);
+    const int output = open(path.c_str(), c.outputAccess | O_NOCTTY);
+    ASSERT_GE(input, 0);
+    ASSERT_GE(output, 0);
+    const termios before = pty.settings();
+    {
+      TerminalSession session(input, output);
+      try {
+        session.enter();
+        ADD_FAILURE() << "entered";
+      } catch (const IllegalFunctionCall& refused) {
+        EXPECT_EQ(refused.reason(), c.reason);
+      }
+    }
+    EXPECT_EQ(pty.written(0), "");
+    EXPECT_TRUE(sameSettings(pty.settings(), before));
+    close(input);
+    close(output);
   }
 }
 

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -43,8 +45,9 @@ int main(int argc, char* argv[]) {
     return printAnswer(answer) ? answer.exitStatus : terminalLostStatus;
   }
 
-  const std::unique_ptr<console::Host> host = console::processHost();
+  std::unique_ptr<console::Host> host;
   try {
+    host = console::processHost();
     console::Console console(*host);
     viewer::runViewer(console);
   } catch (const console::IllegalFunctionCall& error) {
@@ -61,6 +64,16 @@ int main(int argc, char* argv[]) {
   } catch (const console::TerminalLost&) {
     host->leave();
     return terminalLostStatus;
+  } catch (const std::bad_alloc&) {
+    // Like any failure, said once the terminal is the user's again: on the
+    // alternate screen, the restore would wipe it.
+    if (host) host->leave();
+    std::fputs("zelvorand: out of memory\n", stderr);
+    return 1;
+  } catch (const std::exception& error) {
+    if (host) host->leave();
+    std::fprintf(stderr, "zelvorand: %s\n", error.what());
+    return 1;
   }
   return 0;
 }

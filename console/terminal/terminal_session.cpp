@@ -123,6 +123,14 @@ int timeoutMilliseconds(std::optional<Clock::duration> timeout) {
   return static_cast<int>(std::max<long long>(0, ms.count()));
 }
 
+// Whether `fd` was opened for `access` (O_RDONLY or O_WRONLY), alone or
+// with the other.
+bool openedFor(int fd, int access) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags != -1 &&
+         ((flags & O_ACCMODE) == access || (flags & O_ACCMODE) == O_RDWR);
+}
+
 // How often a process continued in the background looks whether it has
 // been brought to the foreground.
 constexpr int foregroundCheckMilliseconds = 200;
@@ -149,6 +157,16 @@ void TerminalSession::enter() {
   }
   if (!isatty(outputFd_)) {
     throw IllegalFunctionCall("standard output is not a terminal");
+  }
+  // The terminal, but opened the wrong way round (`zelvorand 1</dev/tty`):
+  // a frame could not be written, or no key read.
+  if (!openedFor(inputFd_, O_RDONLY)) {
+    throw IllegalFunctionCall(
+        "standard input is the terminal, but opened only for writing");
+  }
+  if (!openedFor(outputFd_, O_WRONLY)) {
+    throw IllegalFunctionCall(
+        "standard output is the terminal, but opened only for reading");
   }
   if (!readSize(outputFd_, lastSize_)) {
     throw IllegalFunctionCall("the terminal does not tell its size");
