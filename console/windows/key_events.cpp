@@ -17,6 +17,9 @@ namespace {
 using namespace keys;
 
 constexpr std::uint16_t altScanCode = 56;
+// The keypad's / shares its scan code with the main /, as its * does with
+// PrtSc; Windows marks the grey one of each pair.
+constexpr std::uint16_t slashScanCode = 53;
 
 // Ctrl with the keys of 2, 6 and - gives a control code on a PC where
 // Windows types nothing.
@@ -38,10 +41,15 @@ unsigned modifiersOf(std::uint32_t state) {
   return modifiers;
 }
 
-// The keypad types digits when Windows says it typed one.
+// The keypad types digits when Windows says it typed one. Scan code 55 is
+// PrtSc only as the grey key; on the keypad it is the *.
 Key namedKeyAt(const ConsoleKeyEvent& event) {
   const ScanKey* k = scanKeyAt(event.scanCode);
   if (k == nullptr || (k->onKeypad && event.character != 0)) return Key::none;
+  if (k->key == Key::printScreen &&
+      (event.controlKeyState & controlKey::enhancedKey) == 0) {
+    return Key::none;
+  }
   return k->key;
 }
 
@@ -74,8 +82,19 @@ bool isAltGr(const ConsoleKeyEvent& event, unsigned modifiers) {
          event.character >= 0x20 && event.character != 0x7F;
 }
 
+// The keypad's * - + and /.
+bool isKeypadSign(const ConsoleKeyEvent& event) {
+  const bool grey = (event.controlKeyState & controlKey::enhancedKey) != 0;
+  if (event.scanCode == slashScanCode) return grey;
+  const char c = keypadCharacterAt(event.scanCode);
+  return !grey && (c == '*' || c == '-' || c == '+');
+}
+
 PcCode pressCode(const ConsoleKeyEvent& event) {
   const unsigned modifiers = modifiersOf(event.controlKeyState);
+  // With Ctrl or Alt they give codes a PC program is never handed, whatever
+  // Windows types for them; the * is no PrtSc.
+  if (isKeypadSign(event) && (modifiers & (ctrl | alt)) != 0) return noCode;
   if (const Key key = namedKeyAt(event); key != Key::none) {
     return namedKeyCode(key, modifiers);
   }
