@@ -1,7 +1,9 @@
 #include "console/cp437.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <utility>
 
 namespace console {
 
@@ -44,10 +46,22 @@ std::optional<unsigned char> unicodeToCp437(char32_t codePoint) {
   if (codePoint >= 0x20 && codePoint < 0x7F) {
     return static_cast<unsigned char>(codePoint);
   }
-  for (std::size_t code = 0x80; code < cp437Glyphs.size(); ++code) {
-    if (cp437Glyphs[code] == codePoint) return static_cast<unsigned char>(code);
-  }
-  return std::nullopt;
+  // The upper half by code point, sorted once, so that a character typed
+  // (or a flood of them pasted) is found, or not, in a few steps.
+  using Entry = std::pair<char32_t, unsigned char>;
+  static const std::array<Entry, 128> upperHalf = [] {
+    std::array<Entry, 128> entries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      entries[i] = {cp437Glyphs[0x80 + i],
+                    static_cast<unsigned char>(0x80 + i)};
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+  }();
+  const auto at =
+      std::lower_bound(upperHalf.begin(), upperHalf.end(), Entry{codePoint, 0});
+  if (at == upperHalf.end() || at->first != codePoint) return std::nullopt;
+  return at->second;
 }
 
 }  // namespace console

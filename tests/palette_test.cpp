@@ -46,6 +46,13 @@ TEST(Cp437, ReverseLookupCoversOnlyTextAndTheUpperHalf) {
   EXPECT_EQ(unicodeToCp437(U'q'), 'q');
   EXPECT_EQ(unicodeToCp437(U'\u263A'), std::nullopt);  // a smiley is no Ctrl+A
   EXPECT_EQ(unicodeToCp437(U'\u20AC'), std::nullopt);  // euro sign
+  // Every glyph of the upper half leads back to its own byte.
+  for (int code = 0x80; code <= 0xFF; ++code) {
+    const auto byte = static_cast<unsigned char>(code);
+    EXPECT_EQ(unicodeToCp437(cp437ToUnicode(byte)), byte) << code;
+  }
+  EXPECT_EQ(unicodeToCp437(U'\u0085'), std::nullopt);  // a C1 control
+  EXPECT_EQ(unicodeToCp437(U'\u2501'), std::nullopt);  // among the lines
 }
 
 }  // namespace

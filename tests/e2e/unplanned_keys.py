@@ -317,6 +317,20 @@ def paste(during_wait):
     return case
 
 
+def paste_and_signal(viewer):
+    """SIGTERM while a long paste is coming: it still ends the viewer at
+    once."""
+    if not wait_for_lines(viewer, 1):
+        return "no first frame"
+    viewer.flood(b"\x1b[200~" + b"quit " * (1 << 20))
+    viewer.signal(signal.SIGTERM)
+    viewer.flood(b"quit " * (1 << 20))
+    status = ended(viewer, 2)
+    if status != -signal.SIGTERM:
+        return f"SIGTERM did not end it at once ({status}, {viewer.state()})"
+    return None
+
+
 # --------------------------------------------------------------- the runs
 
 def cases():
@@ -334,6 +348,8 @@ def cases():
                          paste(during_wait)))
         rows.append((terminal, "SIGSTOP during the probe, its answer lost",
                      stop_loses_the_answer(terminal)))
+        rows.append((terminal, "SIGTERM during a long paste",
+                     paste_and_signal))
     answers = TERMINALS[0]
     for name, answer, switched, kept in [
             ("modes found off", XTERM_OFF, (1007, 2004), ()),

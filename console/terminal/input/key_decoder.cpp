@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
+#include "console/cp437.hpp"
 #include "console/terminal/input/key_tables.hpp"
 
 namespace console {
@@ -339,23 +341,52 @@ Item parseEscape(std::string_view bytes, const KeyDecoderSettings& settings,
   return plain;
 }
 
-// UTF-8: the character's code page 437 code. Broken input (a stray
-// continuation byte, an 8-bit C1 control, Latin-1) is dropped a byte or a
-// broken run at a time.
-Item parseUtf8(std::string_view bytes) {
+// One UTF-8 character at the front of `bytes`: how long it is, whether
+// the bytes end inside it, and what it is where it is valid (broken input
+// is a stray continuation byte, an 8-bit C1 control, Latin-1, a character
+// cut short or spelt too long).
+struct Utf8Piece {
+  std::size_t length = 1;
+  bool unfinished = false;
+  std::optional<char32_t> character;
+};
+Utf8Piece utf8Piece(std::string_view bytes) {
   const unsigned char lead = byteAt(bytes, 0);
-  if (lead < 0xC2 || lead > 0xF4) return done(1);
+  if (lead < 0xC2 || lead > 0xF4) return {};
   const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
   char32_t c = lead & (0x7Fu >> length);
   for (std::size_t i = 1; i < length; ++i) {
-    if (i == bytes.size()) return waiting(bytes);
-    if ((byteAt(bytes, i) & 0xC0) != 0x80) return done(i);
+    if (i == bytes.size()) return {i, true, {}};
+    if ((byteAt(bytes, i) & 0xC0) != 0x80) return {i, false, {}};
     c = c << 6 | (byteAt(bytes, i) & 0x3Fu);
   }
   constexpr char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
   const bool valid =
       c >= shortest[length] && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
-  return done(length, valid ? typed(c) : KeyEvent{});
+  if (!valid) return {length, false, {}};
+  return {length, false, c};
+}
+
+// Broken input, or a character code page 437 has no code for: no key.
+bool typesNothing(const Utf8Piece& piece) {
+  return !piece.unfinished &&
+         (!piece.character || !unicodeToCp437(*piece.character));
+}
+
+// UTF-8: the character's code page 437 code. What types nothing is
+// dropped, and all of it that follows at once with it, so that a flood of
+// it costs no more than a paste.
+Item parseUtf8(std::string_view bytes) {
+  const Utf8Piece first = utf8Piece(bytes);
+  if (first.unfinished) return waiting(bytes);
+  if (!typesNothing(first)) return done(first.length, typed(*first.character));
+  std::size_t used = first.length;
+  while (used < bytes.size() && byteAt(bytes, used) >= 0x80) {
+    const Utf8Piece next = utf8Piece(bytes.substr(used));
+    if (!typesNothing(next)) break;
+    used += next.length;
+  }
+  return done(used);
 }
 
 Item parseItem(std::string_view bytes, const KeyDecoderSettings& settings,
