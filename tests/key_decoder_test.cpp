@@ -644,6 +644,30 @@ TEST(KeyDecoder, APasteCostsAnItemARead) {
   EXPECT_EQ(settings.skipping, CutItem::paste);
 }
 
+// UTF-8 that types nothing is dropped a run at a time, however it is
+// broken, and the characters among it that do type still do, in order.
+TEST(KeyDecoder, WhatTypesNothingIsDroppedARunAtATime) {
+  for (const std::string unit : {"\x9b", "\xc3", "\xc2\x85", "\xe2\x94\x81",
+                                 "\xff\xc3", "\xed\xa0\x80"}) {
+    SCOPED_TRACE(unit.size());
+    std::string flood;
+    while (flood.size() < 100'000)
+      flood += unit;
+    std::size_t items = 0;
+    KeyDecoderSettings settings;
+    std::string_view pending = flood;
+    while (!pending.empty()) {
+      const Decoded d = decodeKey(pending, true, settings);
+      ASSERT_EQ(d.kind, Decoded::Kind::notAKey);
+      pending.remove_prefix(d.used);
+      ++items;
+    }
+    EXPECT_LE(items, flood.size() / 200);
+  }
+  EXPECT_EQ(keysFrom({{"\x9b\xc3\xc3\xa9\xc2\x85\xff\xc3\xbcq"}}),
+            (Keys{ordinary(0x82), ordinary(0x81), "q"}));
+}
+
 TEST(KeyDecoder, SeveralKeysInOneReadComeOneAfterAnother) {
   EXPECT_EQ(keysFrom({{"\x1b[Aq\x1bOB\xc3\xbc\x1b[1;5F\r\x1b[6~h"}}),
             (Keys{extended(72), "q", extended(80), ordinary(129), extended(117),
