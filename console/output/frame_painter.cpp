@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 
+#include "console/output/line_drawing.hpp"
 #include "console/output/utf8.hpp"
 
 namespace console {
@@ -333,7 +334,11 @@ class Painter {
   // are already right.
   void put(int row, int first, int last) {
     const ShownCell* cell = &wanted_.at({row, first});
-    if (last - first < 8) {
+    if (!capabilities_.utf8) {
+      LineDrawingText text(out_);
+      for (int col = first; col <= last; ++col, ++cell)
+        text.append(cell->glyph);
+    } else if (last - first < 8) {
       for (int col = first; col <= last; ++col, ++cell)
         appendGlyph(cell->glyph);
     } else {

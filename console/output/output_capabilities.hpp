@@ -13,6 +13,9 @@ struct OutputCapabilities {
   // Each frame bracketed by CSI ?2026 h and l, so that the terminal shows
   // it whole instead of half drawn.
   bool synchronizedOutput = true;
+  // The terminal takes UTF-8; without it, boxes are drawn in its own
+  // line-drawing characters (line_drawing.hpp).
+  bool utf8 = true;
 };
 
 }  // namespace console

@@ -331,7 +331,40 @@ def paste_and_signal(viewer):
     return None
 
 
-# --------------------------------------------------------------- the runs
+# ------------------------------------------- a terminal that takes no UTF-8
+
+LATIN1 = XTERM.replace(b"\x1b[0n", b"\x1b[0n\x1b[1;3R")
+
+
+def without_utf8(terminal):
+    """A terminal whose cursor went two columns for the probe's character:
+    where it says so in time, no byte of the frames is one it could read
+    as a control or as two characters, and the frame is drawn in its
+    line-drawing set; a late or missing answer keeps UTF-8."""
+    def case(viewer):
+        if terminal.answer is not None:
+            viewer.answer = LATIN1 if terminal.after == 0 else None
+            viewer.late_answer = LATIN1 if terminal.after else None
+            pump(viewer, 0)
+        if not wait_for_lines(viewer, 1):
+            return "no first frame"
+        viewer.type(b"d")
+        if not wait_for_lines(viewer, 18):
+            return f"d left it at {viewer.lines()}"
+        frames = viewer.output.split(b"\x1b[6n", 1)[-1]
+        told = terminal.answer is not None and terminal.after == 0
+        high = any(byte >= 0x80 for byte in frames)
+        if told and high:
+            return "bytes from 0x80 up in its frames"
+        if told and b"\x1b(0lqqq" not in frames:
+            return "no frame in line-drawing characters"
+        if not told and "╔═".encode() not in frames:
+            return "UTF-8 not kept"
+        return None
+    return case
+
+
+# --------------------------------------------------------------- the runs# --------------------------------------------------------------- the runs
 
 def cases():
     """Every case: (terminal, name, case, options for the viewer)."""
@@ -350,6 +383,8 @@ def cases():
                      stop_loses_the_answer(terminal)))
         rows.append((terminal, "SIGTERM during a long paste",
                      paste_and_signal))
+        rows.append((terminal, "its cursor two columns on for one character",
+                     without_utf8(terminal)))
     answers = TERMINALS[0]
     for name, answer, switched, kept in [
             ("modes found off", XTERM_OFF, (1007, 2004), ()),

@@ -143,6 +143,7 @@ OutputCapabilities outputCapabilitiesOf(const Capabilities& capabilities) {
   OutputCapabilities output;
   output.colourDepth = capabilities.colours;
   output.synchronizedOutput = capabilities.synchronizedOutput;
+  output.utf8 = capabilities.utf8;
   return output;
 }
 
@@ -162,6 +163,8 @@ std::string exitSequence(const Capabilities& capabilities) {
   if (capabilities.bracketedPaste) bytes += "\x1b[?2004l";
   if (capabilities.kittyKeyboard) bytes += "\x1b[<u";
   if (capabilities.linuxConsole) bytes += consolePaletteReset;
+  // A frame cut short in a run of lines leaves them designated.
+  if (!capabilities.utf8) bytes += "\x1b(B";
   return bytes;
 }
 
