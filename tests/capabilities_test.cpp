@@ -167,9 +167,14 @@ TEST(Capabilities, ModesSwitchedOnlyFromOffAndBackOff) {
   const bool fromReset[] = {false, false, true, false, false};
   for (int state = 0; state <= 4; ++state) {
     SCOPED_TRACE(state);
-    const std::string state_ = std::to_string(state);
-    const TerminalReplies replies = repliesTo(
-        "\x1b[?1007;" + state_ + "$y\x1b[?2004;" + state_ + "$y\x1b[?1;2c");
+    std::string answer;
+    for (const char* mode : {"1007", "2004"}) {
+      answer += "\x1b[?";
+      answer += mode;
+      answer += ";" + std::to_string(state) + "$y";
+    }
+    answer += "\x1b[?1;2c";
+    const TerminalReplies replies = repliesTo(answer);
     EXPECT_EQ(switchesAlternateScroll(replies), fromReset[state]);
     EXPECT_EQ(switchesBracketedPaste(replies), fromReset[state]);
   }

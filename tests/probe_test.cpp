@@ -185,7 +185,7 @@ TEST(ProbeReader, TakesTheCursorPositionAsAReply) {
 struct MatchCase {
   std::string bytes;
   ReplyMatch::Kind kind;
-  std::string after = "";  // what follows a whole one
+  const char* after = "";  // what follows a whole one
 };
 
 // How far bytes go as a reply the probe asks for: the start of one, one

@@ -107,7 +107,7 @@ Decoded InputQueue::decode(Clock::time_point now,
     if (nextWaiting) joined += later_.front().bytes.substr(0, replyBound);
     quiet = !waitsForReplyRest(joined);
   }
-  const Decoded decoded = decodeKey(pending, quiet, settings);
+  Decoded decoded = decodeKey(pending, quiet, settings);
 
   if (const std::size_t pause = firstPause(); pause != noPause) {
     const ReplyMatch reply = matchReply(pending.substr(0, decoded.used));
