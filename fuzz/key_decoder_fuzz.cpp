@@ -62,9 +62,13 @@ Decoded decodeChecked(std::string_view pending, bool quiet,
                isDelivered(static_cast<unsigned char>(d.key[1]))));
       break;
   }
-  // Silence only settles what is unfinished: a decided item stays decided.
+  // Silence only settles what is unfinished: a decided item stays decided,
+  // but for silence ending the skip of the rest of a cut one (a paste).
   if (!quiet && d.kind != Decoded::Kind::needMore) {
-    require(console::decodeKey(pending, true, settings) == d);
+    Decoded settled = console::decodeKey(pending, true, settings);
+    require(settled.cut == console::CutItem::none || settled.cut == d.cut);
+    settled.cut = d.cut;
+    require(settled == d);
   }
   return d;
 }

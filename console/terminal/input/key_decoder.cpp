@@ -433,13 +433,19 @@ Decoded skipPaste(std::string_view pending, bool quiet) {
       end != std::string_view::npos) {
     return {Decoded::Kind::notAKey, {}, end + pasteEnd.size()};
   }
-  if (quiet) return {Decoded::Kind::notAKey, {}, pending.size()};
   std::size_t kept = std::min(pending.size(), pasteEnd.size() - 1);
   while (kept > 0 &&
          !pasteEnd.starts_with(pending.substr(pending.size() - kept)))
     --kept;
-  if (kept == pending.size()) return {};
-  return {Decoded::Kind::notAKey, {}, pending.size() - kept, CutItem::paste};
+  // Once the terminal is quiet no more of the paste is coming.
+  if (kept == pending.size()) {
+    return quiet ? Decoded{Decoded::Kind::notAKey, {}, pending.size()}
+                 : Decoded{};
+  }
+  return {Decoded::Kind::notAKey,
+          {},
+          pending.size() - kept,
+          quiet ? CutItem::none : CutItem::paste};
 }
 
 // The rest of an item cut short: dropped up to its end. A control byte
