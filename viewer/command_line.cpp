@@ -25,7 +25,8 @@ constexpr std::string_view usageText =
     "Exit status:\n"
     "  0      a quit key was pressed (or --help, --version)\n"
     "  1      Illegal function call: no terminal, or one smaller than 80x24;\n"
-    "         the next line says which\n"
+    "         the next line says which; or a failure it names, said once\n"
+    "         the terminal is given back (out of memory)\n"
     "  2      the terminal (or standard output) went away, or an argument\n"
     "         was given\n"
     "  128+N  stopped by signal N\n";
