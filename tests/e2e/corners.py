@@ -173,7 +173,10 @@ class Viewer:
                 for fd in (0, 1, 2):
                     os.dup2(terminal, fd)
                 os.execv(binary, [binary])
-            os.setpgid(viewer, viewer)
+            try:
+                os.setpgid(viewer, viewer)
+            except PermissionError:
+                pass  # it has done so itself, and gone on to exec
             # Hung up, or left by the test: the job goes too.
             signal.signal(signal.SIGHUP,
                           lambda *_: (os.killpg(viewer, signal.SIGKILL),

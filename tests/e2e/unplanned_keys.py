@@ -13,6 +13,7 @@ import signal
 import sys
 import tempfile
 import time
+import traceback
 
 import corners
 from corners import Display, Viewer, XTERM
@@ -450,8 +451,11 @@ def main():
             status = 1
             try:
                 status = min(worker(binary, rows[n::workers]), 100)
+            except BaseException:
+                traceback.print_exc()
             finally:
                 sys.stdout.flush()
+                sys.stderr.flush()
                 os._exit(status)
         children.append(pid)
     failed = 0
