@@ -179,24 +179,30 @@ TEST(InputQueue, SettlesWhatIsLeftOnlyWhenItCan) {
   EXPECT_EQ(queue.settlesIn(start + 10ms), InputQueue::sequenceTimeout);
 }
 
-// Every byte is looked at once, however much is queued: a megabyte of keys
-// is a million keys, in order.
+// Every byte is looked at once, however much is queued, whatever is known
+// of replies, and though the terminal has been quiet since: a megabyte of
+// keys is a million keys, in order.
 TEST(InputQueue, AFloodIsTakenKeyByKey) {
-  InputQueue queue;
-  std::string flood;
-  for (int i = 0; i < 250'000; ++i)
-    flood += "du\x1b[B";
-  queue.add(flood, {});
-  queue.add("q", {});
-  std::size_t keys = 0;
-  std::string last;
-  while (const auto item = queue.next({}, 0x7F)) {
-    ++keys;
-    last = item->key;
+  for (const Replies replies : {none, due, late}) {
+    SCOPED_TRACE(static_cast<int>(replies));
+    InputQueue queue(matchReply);
+    queue.expectReplies(replies);
+    std::string flood;
+    for (int i = 0; i < 250'000; ++i)
+      flood += "du\x1b[B";
+    queue.add(flood, {});
+    queue.add("q", Clock::time_point{} + 500ms);  // after a pause
+    std::size_t keys = 0;
+    std::string last;
+    const Clock::time_point later = Clock::time_point{} + 1s;
+    while (const auto item = queue.next(later, 0x7F)) {
+      ++keys;
+      last = item->key;
+    }
+    EXPECT_EQ(keys, 750'001u);
+    EXPECT_EQ(last, "q");
+    EXPECT_TRUE(queue.empty());
   }
-  EXPECT_EQ(keys, 750'001u);
-  EXPECT_EQ(last, "q");
-  EXPECT_TRUE(queue.empty());
 }
 
 }  // namespace

@@ -102,7 +102,8 @@ Decoded InputQueue::decode(Clock::time_point now,
   const bool nextWaiting = !later_.empty();
   const Clock::time_point until = nextWaiting ? later_.front().at : now;
   bool quiet = until - lastArrival_ >= quietTime();
-  if (quiet && replies_ == Replies::due) {
+  // Only a window shorter than any reply can be the start of one.
+  if (quiet && replies_ == Replies::due && pending.size() < replyBound) {
     std::string joined(pending);
     if (nextWaiting) joined += later_.front().bytes.substr(0, replyBound);
     quiet = !waitsForReplyRest(joined);
@@ -123,6 +124,7 @@ Decoded InputQueue::decode(Clock::time_point now,
   // its rest may still come.
   if (quiet && replies_ != Replies::none &&
       decoded.kind != Decoded::Kind::needMore &&
+      decoded.used == pending.size() &&
       decodeKey(pending, false, settings).kind == Decoded::Kind::needMore &&
       matchReply(pending.substr(0, decoded.used)).kind ==
           ReplyMatch::Kind::partial) {
