@@ -191,15 +191,16 @@ struct Utf8Case {
   bool utf8;
 };
 
-// Where the cursor went after the probe's one character from the top left:
-// only a clear answer of two columns means no UTF-8.
+// Where the cursor went after the probe's one character from the first
+// column, whatever the row: only a clear answer of two columns means no
+// UTF-8.
 const Utf8Case utf8Cases[] = {
     {"one column on",                                   "\x1b[1;2R\x1b[?1;2c",          true },
     {"two columns on",                                  "\x1b[1;3R\x1b[?1;2c",          false},
     {"no report",                                       "\x1b[?1;2c",                   true },
     {"nothing at all",                                  "",                             true },
     {"three columns on",                                "\x1b[1;4R\x1b[?1;2c",          true },
-    {"not from the top row",                            "\x1b[5;3R\x1b[?1;2c",          true },
+    {"two columns on, on another row",                  "\x1b[5;3R\x1b[?1;2c",          false},
     {"two reports that differ (a key typed meanwhile)",
      "\x1b[1;3R\x1b[1;2R\x1b[?1;2c",                                                    true },
     {"two reports that agree",                          "\x1b[1;3R\x1b[1;3R\x1b[?1;2c", false},

@@ -28,7 +28,7 @@ using testing::PseudoTerminal;
 // Mouse reports are switched off and left off.
 const std::string enterBytes =
     "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?1036s\x1b[?1036h"
-    "\x1b[?9;1000;1001;1002;1003;1005;1006;1015;1016l";
+    "\x1b[?9;1000;1001;1002;1003l";
 std::string restoreWith(const std::string& addedModes) {
   return "\x18\x1b[?2026l\x1b[r\x1b[m" + addedModes +
          "\x1b[?1036r\x1b[?7h\x1b[?25h\x1b[H\x1b[2J\x1b[?1049l";

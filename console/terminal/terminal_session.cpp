@@ -43,12 +43,11 @@ constexpr std::string_view enterSequence =
 constexpr std::string_view reassertSequence =
     "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?1036h";
 
-// Mouse reports another program left on, in any of their forms, are
-// switched off with the modes above and stay off: they are no keys here,
-// a shell after us wants none either, and only without them does xterm's
-// wheel send arrow keys.
-constexpr std::string_view mouseReportsOff =
-    "\x1b[?9;1000;1001;1002;1003;1005;1006;1015;1016l";
+// Mouse reports another program left on are switched off with the modes
+// above and stay off: they are no keys here, a shell after us wants none
+// either, and only without them does xterm's wheel send arrow keys. (The
+// forms they come in, modes 1005, 1006 and 1015, send nothing alone.)
+constexpr std::string_view mouseReportsOff = "\x1b[?9;1000;1001;1002;1003l";
 
 // Every way out gives the terminal back with these, a crash included: a
 // frame can be cut anywhere, so CAN ends a half-written sequence and the

@@ -264,7 +264,7 @@ def modes(answer, switched, kept):
             pump(viewer, 0)
         if not wait_for_lines(viewer, 1):
             return "no first frame"
-        mouse_off = b"\x1b[?9;1000;1001;1002;1003;1005;1006;1015;1016l"
+        mouse_off = b"\x1b[?9;1000;1001;1002;1003l"
         if mouse_off not in viewer.output:
             return "mouse reports not switched off"
         for mode in switched:

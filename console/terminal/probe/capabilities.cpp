@@ -117,12 +117,14 @@ bool switchesBracketedPaste(const TerminalReplies& replies) {
 }
 
 bool takesUtf8(const TerminalReplies& replies) {
-  // After one character from column 1 of row 1.
-  const std::pair<int, int> bytesApart{1, 3};
+  // The column after one character from the first, each byte taken for
+  // a character.
+  const int bytesApart = 3;
   const auto& reports = replies.cursorPositions;
   return reports.empty() ||
-         !std::all_of(reports.begin(), reports.end(),
-                      [&](const auto& report) { return report == bytesApart; });
+         !std::all_of(reports.begin(), reports.end(), [&](const auto& report) {
+           return report.second == bytesApart;
+         });
 }
 
 Capabilities capabilitiesOf(const TerminalReplies& replies) {

@@ -62,8 +62,8 @@ bool switchesAlternateScroll(const TerminalReplies& replies);
 bool switchesBracketedPaste(const TerminalReplies& replies);
 
 // UTF-8 unless the terminal shows that it reads each byte as a character
-// of its own: the probe's one character, written at the top left, took
-// two columns there. An answer that says anything else keeps UTF-8.
+// of its own: the probe's one character, written from the first column,
+// took two columns there. An answer that says anything else keeps UTF-8.
 bool takesUtf8(const TerminalReplies& replies);
 
 // All of the above; no answer at all (the probe timed out) is the default.

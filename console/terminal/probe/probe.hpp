@@ -31,12 +31,12 @@ inline constexpr std::string_view probeQuery =
     "\x1bP$qm\x1b\\"    // did it keep the colour or round it?
     "\x1b[m"
     "\x1b[5n"  // device status: the Linux console answers, st does not
-    // Does it take UTF-8? One character, U+00A2, at the top left, and where
-    // the cursor went: a column on in a terminal that takes UTF-8, two in
-    // one that reads each byte as a character of its own. Both bytes are
-    // 0xA0 or above, so that a terminal that reads 0x80-0x9F as controls
-    // sees none here.
-    "\x1b[H\xc2\xa2\x1b[6n"
+    // Does it take UTF-8? One character, U+00A2, from the first column, and
+    // where the cursor went: a column on in a terminal that takes UTF-8,
+    // two in one that reads each byte as a character of its own. Both bytes
+    // are 0xA0 or above, so that a terminal that reads 0x80-0x9F as
+    // controls sees none here.
+    "\r\xc2\xa2\x1b[6n"
     "\x1b[c"  // primary device attributes
     // GNU screen passes a DCS string's text on to the terminal outside it
     // as it stands: "$qm" lands there as three characters it does not know
