@@ -94,6 +94,34 @@ TEST(TerminalHost, WithoutAnAnswerStartsAfterTheWaitWithTheDefaults) {
   EXPECT_EQ(keysTaken(run.host), (std::vector<std::string>{"d", "u"}));
 }
 
+// A person's keys typed slowly while the answer is due, and after the wait
+// for it is over: each acts on its own, an Esc and [ and A as three keys,
+// not as Up; the rest of an answer that comes late is still no key.
+TEST(TerminalHost, KeysTypedSlowlyActOneByOneWhateverTheWait) {
+  ScriptedEntry run({
+      {"\x1b",    300ms},
+      {"[",       300ms},
+      {"A",       300ms},
+      {"\x1b",    300ms},
+      {"[?64;1c", 300ms}, // the rest of an answer
+      {"\x1b",    300ms},
+      {"[",       300ms},
+      {"B",       300ms},
+  });
+  run.host.show(modeNine());
+  std::vector<std::string> keys;
+  try {
+    for (;;) {
+      for (const std::string& key : keysTaken(run.host))
+        keys.push_back(key);
+      run.host.waitForInput();
+    }
+  } catch (const testing::ScriptEnded&) {
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"\x1b", "[", "A", "\x1b", "\x1b",
+                                            "[", "B"}));
+}
+
 TEST(TerminalHost, ALateAnswerIsNoKey) {
   ScriptedEntry run({
       {testing::replies::kitty, probeTimeout + 500ms},
