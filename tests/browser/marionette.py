@@ -42,10 +42,13 @@ def read(path):
 
 
 class Firefox(WebDriver):
-    def __init__(self, firefox, xserver, width, height, timeout=30):
+    """Started with the preferences above and those given."""
+
+    def __init__(self, firefox, xserver, width, height, timeout=30,
+                 preferences=None):
         self.profile = scratch_folder("zelvorand-firefox-")
         with open(os.path.join(self.profile, "user.js"), "w") as prefs:
-            for name, value in PREFERENCES.items():
+            for name, value in {**PREFERENCES, **(preferences or {})}.items():
                 prefs.write(f'user_pref("{name}", {json.dumps(value)});\n')
         env = dict(xserver.environment(), MOZ_CRASHREPORTER_DISABLE="1")
         self.program = Program(

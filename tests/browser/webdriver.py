@@ -5,6 +5,7 @@ WebKitWebDriver's HTTP in webkit.py). An engine's driver starts its
 browser on a display of its own (xserver.py), opens a session, and says
 how a command reaches the server and how the browser ends."""
 
+import base64
 import time
 
 # Each command: its HTTP method and its path under the session, as the
@@ -15,6 +16,7 @@ COMMANDS = {
     "perform actions": ("POST", "actions", "WebDriver:PerformActions"),
     "release actions": ("DELETE", "actions", "WebDriver:ReleaseActions"),
     "set window rect": ("POST", "window/rect", "WebDriver:SetWindowRect"),
+    "take screenshot": ("GET", "screenshot", "WebDriver:TakeScreenshot"),
     "end session": ("DELETE", "", "WebDriver:DeleteSession"),
 }
 
@@ -58,6 +60,10 @@ class WebDriver:
         """Runs a function body in the page; a promise it returns is
         awaited."""
         return self.command("execute", script=script, args=list(args))
+
+    def screenshot(self):
+        """The page's viewport, as a PNG."""
+        return base64.b64decode(self.command("take screenshot"))
 
     def perform(self, *sources):
         """Input sources' actions, tick by tick (the standard's
