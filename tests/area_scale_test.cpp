@@ -1,8 +1,10 @@
 #include "console/pixels/area_scale.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -113,6 +115,67 @@ TEST(AreaScaled, EachDevicePixelIsTheAverageOfTheAreaItCovers) {
   const AreaScaled halved = reduced(board, 4, 3);
   for (std::size_t i = 0; i < 12; ++i) {
     EXPECT_EQ(halved.rgba()[i * 4 + 2], 100) << "device pixel " << i;
+  }
+}
+
+// A device pixel straight from the definition: each picture pixel's share
+// of its area (the overlaps along each axis, in units that make them whole
+// numbers), the sum of the colours so weighted divided by the area, rounded
+// up.
+std::vector<std::uint8_t> byDefinition(const Picture& picture, int width,
+                                       int height) {
+  const long across = picture.width;
+  const long down = picture.height;
+  auto overlap = [](long device, long deviceSpan, long pixel, long pixelSpan) {
+    return std::max(
+        0L, std::min((device + 1) * deviceSpan, (pixel + 1) * pixelSpan) -
+                std::max(device * deviceSpan, pixel * pixelSpan));
+  };
+  std::vector<std::uint8_t> out(rowBytes(width, height), 0xFF);
+  std::uint8_t* at = out.data();
+  for (long dy = 0; dy < height; ++dy) {
+    for (long dx = 0; dx < width; ++dx) {
+      long sums[3] = {0, 0, 0};
+      // The picture's pixels from the first the device pixel's area
+      // reaches to the last.
+      for (long y = dy * down / height; y < down; ++y) {
+        const long high = overlap(dy, down, y, height);
+        if (high == 0) break;
+        for (long x = dx * across / width; x < across; ++x) {
+          const long wide = overlap(dx, across, x, width);
+          if (wide == 0) break;
+          const std::uint8_t* pixel =
+              &picture.rgba[rowBytes(1, static_cast<int>(y * across + x))];
+          for (int k = 0; k < 3; ++k)
+            sums[k] += high * wide * pixel[k];
+        }
+      }
+      for (int k = 0; k < 3; ++k) {
+        at[k] = static_cast<std::uint8_t>((sums[k] + across * down - 1) /
+                                          (across * down));
+      }
+      at += 4;
+    }
+  }
+  return out;
+}
+
+TEST(AreaScaled, EveryDevicePixelIsWhatTheDefinitionGives) {
+  // Random colours, and white: the largest sums there are.
+  Picture white = blank(640, 350);
+  std::fill(white.rgba.begin(), white.rgba.end(), 0xFF);
+  const Picture pictures[] = {noise(640, 350, 4), white};
+  for (const Picture& picture : pictures) {
+    for (const auto& [width, height] : {
+             std::pair{390, 292},
+             {600, 450},
+             {128, 96 },
+             {639, 479}
+    }) {
+      SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+      EXPECT_EQ(pixelsOf(reduced(picture, width, height)),
+                byDefinition(picture, width, height));
+    }
   }
 }
 

@@ -94,7 +94,8 @@ void AreaScaled::reduceRow(const std::uint8_t* row, int y) {
 
 // Rounded up, so that a pixel any lit pixel falls on is never black.
 void AreaScaled::reduceDeviceRow(int y) {
-  // At most 640 * 350 * 255 for a 640x350 picture: within 32 bits.
+  // A device pixel's sum is at most 255 * whole, within 32 bits for a
+  // 640x350 picture (whole = 224,000).
   const auto whole = static_cast<std::uint32_t>(fromWidth()) *
                      static_cast<std::uint32_t>(fromHeight());
   const auto& firsts = down_.firsts();
@@ -110,10 +111,15 @@ void AreaScaled::reduceDeviceRow(int y) {
       deviceSums_[c] += weight * row[c];
     }
   }
+  // Dividing by whole, rounded up, as a multiplication by its inverse: for
+  // a dividend n + whole - 1 below 256 * whole, floor(n * inverse / 2^48)
+  // is the quotient exactly while whole is below 2^20 (a picture of up to
+  // a million pixels), and the product stays within 64 bits.
+  const std::uint64_t inverse = ((std::uint64_t{1} << 48) + whole - 1) / whole;
   for (std::size_t c = 0; c < channels; c += 3) {
     for (std::size_t k = 0; k < 3; ++k) {
-      out[k] =
-          static_cast<std::uint8_t>((deviceSums_[c + k] + whole - 1) / whole);
+      out[k] = static_cast<std::uint8_t>(
+          ((deviceSums_[c + k] + whole - 1) * inverse) >> 48);
     }
     out += 4;
   }
