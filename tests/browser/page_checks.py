@@ -114,7 +114,7 @@ KEPT = [
     ("Ctrl+S (save)", letter("s", 2, "ctrl+s")),
     ("Ctrl+U (view source)", letter("u", 2, "ctrl+u")),
     ("/ (quick find)", Key("slash", "/", "Slash", 191, text="/")),
-    ("Ctrl+Tab's PC key, Ctrl+I", letter("i", 2, "ctrl+i")),
+    ("Ctrl+I (page information)", letter("i", 2, "ctrl+i")),
 ]
 
 MODIFIERS = ("Shift", "Control", "Alt", "Meta", "OS")
@@ -476,7 +476,7 @@ class PageChecks:
                 self.assert_canvas(reference / shown)
         self.assertEqual(self.kept(), [])
 
-    def test_a_wheel_notch_moves_the_letter_as_far_as_the_browser_scrolls(self):
+    def test_a_wheel_notch_moves_as_far_as_the_browser_scrolls(self):
         self.open_page()
         self.js(WHEEL_PROBE)
         x, y = self.cell_point(12, 40)

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """The page in Chromium (Debian's chromium, headless), driven through its
 DevTools protocol: the checks of every engine (page_checks.py) with keys
-as DevTools dispatches them, and what only DevTools reaches: the screen
-as shown scaled on the display, keys sent before the first frame, touch,
-the accessibility tree, copying, and what the page says when it cannot
-run."""
+and the mouse as DevTools dispatches them, and what only DevTools
+reaches: the screen as shown scaled on the display at every size, keys
+and touches before the first frame, touch with fingers of its own, the
+key caps in every window, a trackpad, the accessibility tree and the
+live region, forced colours, copying, what the page's policy refuses,
+and what the page says when it cannot run."""
 
 import json
 import pathlib
@@ -75,8 +77,11 @@ WebAssembly.instantiate =
 LIVE_PROBE = """
 window.told = [];
 const live = document.querySelector('[role=status]');
-new MutationObserver(() => told.push([live.textContent, performance.now()]))
-    .observe(live, {characterData: true, childList: true, subtree: true});
+new MutationObserver(changes => {
+  for (const change of changes) {
+    told.push([live.textContent, performance.now()]);
+  }
+}).observe(live, {characterData: true, childList: true, subtree: true});
 addEventListener('keydown', () => window.lastKey = performance.now(), true);
 """
 
