@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "console/terminal/output/utf8.hpp"
+#include "console/output/utf8.hpp"
 
 namespace bench {
 

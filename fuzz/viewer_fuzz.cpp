@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "console/console.hpp"
-#include "console/terminal/output/picture.hpp"
+#include "console/output/picture.hpp"
 #include "console/terminal/terminal_host.hpp"
 #include "tests/support/fake_terminal.hpp"
 #include "tests/support/replay_terminal.hpp"

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/terminal/output/picture.hpp"
-#include "console/terminal/output/renderer.hpp"
+#include "console/output/picture.hpp"
+#include "console/output/renderer.hpp"
 #include "tests/support/random_console.hpp"
 #include "tests/support/replay_terminal.hpp"
 

@@ -1,4 +1,4 @@
-#include "console/terminal/output/colour_depth.hpp"
+#include "console/output/colour_depth.hpp"
 
 #include <array>
 #include <string>

@@ -1,10 +1,10 @@
-#include "console/terminal/output/picture.hpp"
+#include "console/output/picture.hpp"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "console/terminal/output/utf8.hpp"
+#include "console/output/utf8.hpp"
 
 namespace console {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/terminal/output/renderer.hpp"
+#include "console/output/renderer.hpp"
 
 #include <chrono>
 #include <map>
@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.hpp"
-#include "console/terminal/output/scroll_band.hpp"
+#include "console/output/scroll_band.hpp"
 #include "console/terminal/terminal_host.hpp"
 #include "tests/support/fake_terminal.hpp"
 #include "tests/support/random_console.hpp"

@@ -1,4 +1,4 @@
-#include "console/terminal/output/sgr.hpp"
+#include "console/output/sgr.hpp"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "console/terminal/output/terminal_display.hpp"
+#include "console/output/terminal_display.hpp"
 
 #include <cstdint>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/terminal/output/picture.hpp"
+#include "console/output/picture.hpp"
 #include "tests/support/random_console.hpp"
 #include "tests/support/replay_terminal.hpp"
 

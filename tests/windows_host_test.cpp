@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/terminal/output/picture.hpp"
+#include "console/output/picture.hpp"
 #include "tests/support/replay_terminal.hpp"
 
 namespace console {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/errors.hpp"
-#include "console/terminal/terminal.hpp"
+#include "console/output/terminal_size.hpp"
 #include "console/windows/key_events.hpp"
 
 namespace console {

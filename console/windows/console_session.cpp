@@ -8,7 +8,7 @@
 
 #include <windows.h>
 
-#include "console/terminal/output/picture.hpp"
+#include "console/output/picture.hpp"
 
 namespace console {
 

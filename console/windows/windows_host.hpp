@@ -7,7 +7,7 @@
 
 #include "console/host.hpp"
 #include "console/key_queue.hpp"
-#include "console/terminal/output/terminal_display.hpp"
+#include "console/output/terminal_display.hpp"
 #include "console/windows/console_port.hpp"
 
 namespace console {

@@ -18,8 +18,8 @@
 #include "console/console.hpp"
 #include "console/cp437.hpp"
 #include "console/key_queue.hpp"
+#include "console/output/utf8.hpp"
 #include "console/pixels/raster.hpp"
-#include "console/terminal/output/utf8.hpp"
 #include "viewer/viewer_main.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "tests/support/pictures.hpp"
 
 #include "console/cp437.hpp"
-#include "console/terminal/output/utf8.hpp"
+#include "console/output/utf8.hpp"
 
 namespace console::testing {
 

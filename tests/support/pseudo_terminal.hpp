@@ -12,7 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "console/terminal/terminal_size.hpp"
+#include "console/output/terminal_size.hpp"
 
 namespace console::testing {
 

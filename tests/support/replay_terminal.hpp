@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/terminal/output/picture.hpp"
+#include "console/output/picture.hpp"
 
 namespace console::testing {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/terminal/output/console_palette.hpp"
+#include "console/output/console_palette.hpp"
 
 namespace console {
 
@@ -126,7 +126,7 @@ std::string startSequence(const Capabilities& capabilities) {
 std::string exitSequence(const Capabilities& capabilities) {
   std::string bytes;
   if (capabilities.kittyKeyboard) bytes += "\x1b[<u";
-  if (capabilities.consolePalette) bytes += consolePaletteReset;
+  if (capabilities.linuxConsole) bytes += consolePaletteReset;
   return bytes;
 }
 

@@ -1,4 +1,4 @@
-#include "console/terminal/output/frame_painter.hpp"
+#include "console/output/frame_painter.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <span>
 
-#include "console/terminal/output/utf8.hpp"
+#include "console/output/utf8.hpp"
 
 namespace console {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal/output/cursor_moves.hpp"
-#include "console/terminal/output/picture.hpp"
+#include "console/output/cursor_moves.hpp"
+#include "console/output/picture.hpp"
 
 namespace console {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal/output/cursor_moves.hpp"
-#include "console/terminal/output/output_capabilities.hpp"
-#include "console/terminal/output/picture.hpp"
-#include "console/terminal/output/scroll_band.hpp"
-#include "console/terminal/output/sgr.hpp"
+#include "console/output/cursor_moves.hpp"
+#include "console/output/output_capabilities.hpp"
+#include "console/output/picture.hpp"
+#include "console/output/scroll_band.hpp"
+#include "console/output/sgr.hpp"
 
 namespace console {
 

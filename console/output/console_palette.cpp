@@ -1,4 +1,4 @@
-#include "console/terminal/output/console_palette.hpp"
+#include "console/output/console_palette.hpp"
 
 namespace console {
 

@@ -1,10 +1,10 @@
-#include "console/terminal/output/scroll_band.hpp"
+#include "console/output/scroll_band.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "console/terminal/output/utf8.hpp"
+#include "console/output/utf8.hpp"
 
 namespace console {
 

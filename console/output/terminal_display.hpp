@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "console/output/output_capabilities.hpp"
+#include "console/output/renderer.hpp"
+#include "console/output/terminal_size.hpp"
 #include "console/screen.hpp"
-#include "console/terminal/output/output_capabilities.hpp"
-#include "console/terminal/output/renderer.hpp"
-#include "console/terminal/terminal.hpp"
 
 namespace console {
 

@@ -1,4 +1,4 @@
-#include "console/terminal/output/cursor_moves.hpp"
+#include "console/output/cursor_moves.hpp"
 
 #include <charconv>
 #include <cstdlib>

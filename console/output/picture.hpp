@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "console/output/terminal_size.hpp"
 #include "console/palette.hpp"
 #include "console/screen.hpp"
-#include "console/terminal/terminal_size.hpp"
 
 namespace console {
 

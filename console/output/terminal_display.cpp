@@ -1,12 +1,12 @@
-#include "console/terminal/output/terminal_display.hpp"
+#include "console/output/terminal_display.hpp"
 
 #include <cstring>
 #include <numeric>
 #include <optional>
 #include <vector>
 
-#include "console/terminal/output/picture.hpp"
-#include "console/terminal/output/scroll_band.hpp"
+#include "console/output/picture.hpp"
+#include "console/output/scroll_band.hpp"
 
 namespace console {
 

@@ -1,4 +1,4 @@
-#include "console/terminal/output/picture.hpp"
+#include "console/output/picture.hpp"
 
 #include <algorithm>
 #include <array>

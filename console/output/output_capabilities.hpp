@@ -2,7 +2,7 @@
 // What the renderer may send a terminal beyond plain moves and glyphs: how
 // it takes colours, and whether it shows each frame at once.
 
-#include "console/terminal/output/colour_depth.hpp"
+#include "console/output/colour_depth.hpp"
 
 namespace console {
 

@@ -1,4 +1,4 @@
-#include "console/terminal/terminal_size.hpp"
+#include "console/output/terminal_size.hpp"
 
 namespace console {
 

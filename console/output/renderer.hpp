@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal/output/frame_painter.hpp"
-#include "console/terminal/output/output_capabilities.hpp"
-#include "console/terminal/output/picture.hpp"
-#include "console/terminal/output/scroll_band.hpp"
+#include "console/output/frame_painter.hpp"
+#include "console/output/output_capabilities.hpp"
+#include "console/output/picture.hpp"
+#include "console/output/scroll_band.hpp"
 
 namespace console {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "console/output/output_capabilities.hpp"
 #include "console/palette.hpp"
-#include "console/terminal/output/output_capabilities.hpp"
 
 namespace console {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/output/colour_depth.hpp"
 #include "console/palette.hpp"
-#include "console/terminal/output/colour_depth.hpp"
 
 namespace console {
 

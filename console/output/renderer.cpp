@@ -1,4 +1,4 @@
-#include "console/terminal/output/renderer.hpp"
+#include "console/output/renderer.hpp"
 
 #include <algorithm>
 #include <iterator>
