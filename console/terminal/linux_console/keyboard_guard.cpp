@@ -8,6 +8,7 @@
 
 #include "console/terminal/linux_console/console_switch.hpp"
 #include "console/terminal/linux_console/keyboard_restore.hpp"
+#include "console/terminal/linux_console/keymap_reader.hpp"
 
 #if defined(__linux__)
 #include <linux/kd.h>
@@ -111,6 +112,8 @@ bool KeyboardGuard::takeRaw(const termios& found,
       ioctl(fd_, KDGKBLED, &flags) != 0 || tcgetattr(fd_, &raw) != 0) {
     return false;
   }
+  // Read while the mode is still the console's own, which shows it whole.
+  takenKeymap_ = readKeymap(fd_);
   guardian_.taken({mode, flags, found, raw, restoreBytes});
   holdKeyboard(fd_, mode, flags, guardian_.fd());
   if (ioctl(fd_, KDSKBMODE, K_RAW) != 0) {
@@ -119,6 +122,7 @@ bool KeyboardGuard::takeRaw(const termios& found,
   }
   // What was typed before is no scan code.
   tcflush(fd_, TCIFLUSH);
+  mode_ = mode;
   lockFlags_ = flags;
   raw_ = true;
   return true;
@@ -163,6 +167,22 @@ bool KeyboardGuard::switchTo(int console) {
 
 bool KeyboardGuard::shown() {
   return shownConsole(fd_) == console_;
+}
+
+// A raw keyboard hides the keymap's Unicode entries: they are read with
+// the mode found set for the while. Setting a mode drops what the console
+// has typed and the program not yet read, which the program has read just
+// before it asks; a key that comes in that millisecond is lost.
+std::optional<Keymap> KeyboardGuard::keymap() {
+  if (takenKeymap_) return std::exchange(takenKeymap_, std::nullopt);
+#if defined(__linux__)
+  if (raw_ && mode_ == K_UNICODE && ioctl(fd_, KDSKBMODE, K_UNICODE) == 0) {
+    std::optional<Keymap> keymap = readKeymap(fd_);
+    ioctl(fd_, KDSKBMODE, K_RAW);
+    return keymap;
+  }
+#endif
+  return readKeymap(fd_);
 }
 
 }  // namespace console::linux_console

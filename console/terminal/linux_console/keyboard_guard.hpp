@@ -42,6 +42,7 @@ class KeyboardGuard final : public ConsoleKeyboard {
   void showLocks(unsigned locks) override;
   bool switchTo(int console) override;
   bool shown() override;
+  std::optional<Keymap> keymap() override;
 
  private:
   KeyboardGuard(int fd, int console, Guardian guardian);
@@ -50,8 +51,11 @@ class KeyboardGuard final : public ConsoleKeyboard {
   int fd_;
   int console_;
   Guardian guardian_;
+  int mode_ = 0;       // as found
   int lockFlags_ = 0;  // as found: their defaults are kept
   bool raw_ = false;
+  // Read as the keyboard was taken, before it was raw; handed out once.
+  std::optional<Keymap> takenKeymap_;
 };
 
 }  // namespace console::linux_console
