@@ -3,8 +3,6 @@
 #include <utility>
 
 #include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "console/terminal/linux_console/console_switch.hpp"
 #include "console/terminal/linux_console/keyboard_restore.hpp"
@@ -26,18 +24,6 @@ namespace {
 constexpr int lockBits = 0x07;
 constexpr int defaultLockBits = 0x70;
 
-bool sameTerminal(int a, int b) {
-  struct stat first {};
-  struct stat second {};
-  return fstat(a, &first) == 0 && fstat(b, &second) == 0 &&
-         first.st_rdev == second.st_rdev;
-}
-
-bool isControllingTerminal(int fd) {
-  pid_t session = 0;
-  return ioctl(fd, TIOCGSID, &session) == 0 && session == getsid(0);
-}
-
 // The kernel's shift state, by kind: its bits are KG_SHIFT, KG_CTRL and
 // so on, each side apart where the keymap tells them apart.
 unsigned modifiersOf(unsigned shiftState) {
@@ -58,32 +44,18 @@ unsigned modifiersOf(unsigned shiftState) {
 
 }  // namespace
 
-std::unique_ptr<KeyboardGuard> KeyboardGuard::take(
-    int inputFd, int outputFd, const termios& found,
-    std::string_view restoreBytes) {
-#if defined(__linux__)
-  const int console = virtualConsoleOf(inputFd);
-  if (console == 0 || !sameTerminal(inputFd, outputFd) ||
-      !isControllingTerminal(inputFd)) {
-    return nullptr;
-  }
-  std::optional<Guardian> guardian = Guardian::start(outputFd);
-  if (!guardian) return nullptr;
+std::unique_ptr<KeyboardGuard> KeyboardGuard::take(int inputFd, int outputFd,
+                                                   const Guardian& guardian) {
+  const int console = controllingConsoleOf(inputFd, outputFd);
+  if (console == 0) return nullptr;
   std::unique_ptr<KeyboardGuard> guard(
-      new KeyboardGuard(inputFd, console, std::move(*guardian)));
-  if (!guard->takeRaw(found, restoreBytes)) return nullptr;
+      new KeyboardGuard(inputFd, console, guardian));
+  if (!guard->takeRaw()) return nullptr;
   return guard;
-#else
-  (void)inputFd;
-  (void)outputFd;
-  (void)found;
-  (void)restoreBytes;
-  return nullptr;
-#endif
 }
 
-KeyboardGuard::KeyboardGuard(int fd, int console, Guardian guardian)
-    : fd_(fd), console_(console), guardian_(std::move(guardian)) {}
+KeyboardGuard::KeyboardGuard(int fd, int console, const Guardian& guardian)
+    : fd_(fd), console_(console), guardian_(guardian) {}
 
 KeyboardGuard::~KeyboardGuard() {
   giveBack();
@@ -94,27 +66,29 @@ void KeyboardGuard::giveBack() {
   giveBackKeyboardAtOnce();
 }
 
-bool KeyboardGuard::takeAgain(const termios& found,
-                              std::string_view restoreBytes) {
-  return raw_ || takeRaw(found, restoreBytes);
+void KeyboardGuard::givenBackMeanwhile() {
+  raw_ = false;
+  forgetKeyboard();
+}
+
+bool KeyboardGuard::takeAgain() {
+  return raw_ || takeRaw();
 }
 
 // The guardian and the handlers know what to give back before the mode is
 // set, so that no moment is left unguarded.
-bool KeyboardGuard::takeRaw(const termios& found,
-                            std::string_view restoreBytes) {
+bool KeyboardGuard::takeRaw() {
 #if defined(__linux__)
   int mode = -1;
   unsigned char flags = 0;
-  termios raw{};
   if (ioctl(fd_, KDGKBMODE, &mode) != 0 ||
       (mode != K_XLATE && mode != K_UNICODE) ||
-      ioctl(fd_, KDGKBLED, &flags) != 0 || tcgetattr(fd_, &raw) != 0) {
+      ioctl(fd_, KDGKBLED, &flags) != 0) {
     return false;
   }
   // Read while the mode is still the console's own, which shows it whole.
   takenKeymap_ = readKeymap(fd_);
-  guardian_.taken({mode, flags, found, raw, restoreBytes});
+  guardian_.keyboardTaken(mode, flags);
   holdKeyboard(fd_, mode, flags, guardian_.fd());
   if (ioctl(fd_, KDSKBMODE, K_RAW) != 0) {
     giveBackKeyboardAtOnce();
@@ -127,8 +101,6 @@ bool KeyboardGuard::takeRaw(const termios& found,
   raw_ = true;
   return true;
 #else
-  (void)found;
-  (void)restoreBytes;
   return false;
 #endif
 }
