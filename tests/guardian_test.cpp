@@ -199,7 +199,7 @@ class Program {
   }
 
   // Until its parent hears of its stop.
-  bool stopped() {
+  bool stopped() const {
     int status = 0;
     return waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
   }
