@@ -623,6 +623,15 @@ class Layout:
         return self.keys[character]
 
 
+def ptrace_scope(suite, scope):
+    """Sets Yama's ptrace scope (0 any process of the user's may trace
+    another, 1 only its ancestors and those it names, 2 only root); the
+    scope it had, or None where it cannot be set."""
+    path = "/proc/sys/kernel/yama/ptrace_scope"
+    status, before = suite.m.control(f"cat {path} && echo {scope} > {path}")
+    return int(before.strip()) if status == "0" else None
+
+
 def soon(condition, timeout=15):
     """Whether condition() holds within the time given, looking often."""
     deadline = time.monotonic() + timeout
@@ -808,9 +817,8 @@ def stopped_where_it_may_not_trace(suite):
     keyboard and the consoles are looked at."""
     what = "SIGSTOP, not traced"
     m = suite.m
-    scope = "/proc/sys/kernel/yama/ptrace_scope"
-    if m.control(f"echo 2 > {scope}")[0] != "0":
-        fail(f"{what}: {scope} cannot be set")
+    if ptrace_scope(suite, 2) is None:
+        fail(f"{what}: the kernel's ptrace scope cannot be set")
         return
 
     def keyboard_own_mode_soon():
@@ -830,7 +838,6 @@ def stopped_where_it_may_not_trace(suite):
         m.control("kill -KILL $(vpid)")
         check(keyboard_own_mode_soon(), f"{what}: killed, the keyboard given"
                                         " back", suite.state())
-    m.control(f"echo 1 > {scope}")
 
 def main():
     parser = argparse.ArgumentParser()
@@ -883,12 +890,18 @@ def main():
         suite.stopped_and_continued()
         suite.not_its_controlling_terminal()
         consoles_the_kernel_reaches(suite)
+        # As where only a program's ancestors may trace it (Yama's scope 1,
+        # as some distributions set it): the guardian, its child, is named.
+        scope = ptrace_scope(suite, 1)
+        check(scope is not None, "the kernel's ptrace scope set to 1")
         stopped_outright(suite)
         stopped_then_killed(suite)
         killed_while_starting(suite)
         own_layouts(suite, [Layout(name, keymaps[name])
                             for name in ("fr-latin1", "dvorak", "de-latin1")])
         stopped_where_it_may_not_trace(suite)
+        if scope is not None:
+            ptrace_scope(suite, scope)
     except (RuntimeError, OSError) as error:
         fail(f"the machine: {error}")
     finally:
