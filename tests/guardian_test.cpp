@@ -220,16 +220,24 @@ class Program {
  private:
   static void onContinue(int) { continuedNow = 1; }
 
+  // SIGCONT is let in only while it waits, so that none comes unseen
+  // between a report and the wait.
   [[noreturn]] void run(int terminal, int reports) {
     signal(SIGCONT, onContinue);
+    sigset_t waiting;
+    sigprocmask(SIG_SETMASK, nullptr, &waiting);
+    sigset_t continuing = waiting;
+    sigaddset(&continuing, SIGCONT);
+    sigprocmask(SIG_SETMASK, &continuing, nullptr);
     std::optional<Guardian> guardian = Guardian::start(terminal);
     if (!guardian) _exit(1);
     tcsetattr(terminal, TCSANOW, &raw);
     guardian->terminalTaken(found, raw, restoreBytes);
     const char word = guardian->traces() ? 'T' : 'P';
     [[maybe_unused]] ssize_t ignored = write(reports, &word, 1);
+    sigdelset(&waiting, SIGCONT);
     for (;;) {
-      pause();
+      sigsuspend(&waiting);
       if (continuedNow) {
         continuedNow = 0;
         const char given = guardian->gaveBackForStop() ? 'y' : 'n';
