@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -164,10 +165,11 @@ class Program {
       : found(pty.settings()), raw(rawFrom(found)) {
     int fds[2];
     if (pipe(fds) != 0) return;
+    const pid_t test = getpid();
     pid = fork();
     if (pid == 0) {
       close(fds[0]);
-      run(pty.terminal(), fds[1]);
+      run(pty.terminal(), fds[1], test);
     }
     close(fds[1]);
     reports_ = fds[0];
@@ -222,7 +224,10 @@ class Program {
 
   // SIGCONT is let in only while it waits, so that none comes unseen
   // between a report and the wait.
-  [[noreturn]] void run(int terminal, int reports) {
+  [[noreturn]] void run(int terminal, int reports, pid_t test) {
+    // Not left behind by a test that is killed.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != test) _exit(1);
     signal(SIGCONT, onContinue);
     sigset_t waiting;
     sigprocmask(SIG_SETMASK, nullptr, &waiting);
