@@ -245,7 +245,11 @@ class Program {
       sigsuspend(&waiting);
       if (continuedNow) {
         continuedNow = 0;
-        const char given = guardian->gaveBackForStop() ? 'y' : 'n';
+        // Looked at first without hearing it, then heard.
+        const bool unheard = guardian->gaveBackForStopUnheard();
+        const char given = !guardian->gaveBackForStop() ? 'n'
+                           : unheard                    ? 'y'
+                                                        : '?';
         ignored = write(reports, &given, 1);
       }
     }
@@ -273,7 +277,7 @@ TEST(Guardian, GivesTheTerminalBackAsTheProgramStopsBeforeItsParentHears) {
   EXPECT_TRUE(sameModes(pty.settings(), program.found));
   EXPECT_EQ(pty.written(restoreBytes.size()), restoreBytes);
   // Continued, the program learns that it is to take the terminal again,
-  // once.
+  // once (and may look before it hears).
   kill(program.pid, SIGCONT);
   EXPECT_EQ(program.report(), 'y');
   kill(program.pid, SIGCONT);

@@ -148,6 +148,12 @@ bool Guardian::gaveBackForStop() const {
   }
 }
 
+bool Guardian::gaveBackForStopUnheard() const {
+  char word = 0;
+  return recv(socket_, &word, 1, MSG_PEEK | MSG_DONTWAIT) == 1 &&
+         word == stoppedReply;
+}
+
 void tellKeyboardGivenBack(int guardianFd) {
   const int savedErrno = errno;
   const char tag = keyboardBackTag;

@@ -53,6 +53,8 @@ class Guardian {
   // was stopped, since the program last asked: there is then nothing to
   // give back, and everything to take again.
   bool gaveBackForStop() const;
+  // The same, without the program hearing it: gaveBackForStop still will.
+  bool gaveBackForStopUnheard() const;
 
   // The descriptor tellKeyboardGivenBack writes to.
   int fd() const { return socket_; }

@@ -90,7 +90,7 @@ bool KeyboardGuard::takeRaw() {
   takenKeymap_ = readKeymap(fd_);
   guardian_.keyboardTaken(mode, flags);
   holdKeyboard(fd_, mode, flags, guardian_.fd());
-  if (ioctl(fd_, KDSKBMODE, K_RAW) != 0) {
+  if (!setRaw(mode)) {
     giveBackKeyboardAtOnce();
     return false;
   }
@@ -101,6 +101,21 @@ bool KeyboardGuard::takeRaw() {
   raw_ = true;
   return true;
 #else
+  return false;
+#endif
+}
+
+// A stop that came just before the mode was set found the keyboard in its
+// own mode, and the guardian gave back what was not taken yet: the mode
+// found goes back too, since the console is the user's until the program
+// is continued and takes it again.
+bool KeyboardGuard::setRaw(int found) {
+#if defined(__linux__)
+  if (ioctl(fd_, KDSKBMODE, K_RAW) != 0) return false;
+  if (guardian_.gaveBackForStopUnheard()) ioctl(fd_, KDSKBMODE, found);
+  return true;
+#else
+  (void)found;
   return false;
 #endif
 }
@@ -150,7 +165,7 @@ std::optional<Keymap> KeyboardGuard::keymap() {
 #if defined(__linux__)
   if (raw_ && mode_ == K_UNICODE && ioctl(fd_, KDSKBMODE, K_UNICODE) == 0) {
     std::optional<Keymap> keymap = readKeymap(fd_);
-    ioctl(fd_, KDSKBMODE, K_RAW);
+    setRaw(mode_);
     return keymap;
   }
 #endif

@@ -43,6 +43,7 @@ class KeyboardGuard final : public ConsoleKeyboard {
  private:
   KeyboardGuard(int fd, int console, const Guardian& guardian);
   bool takeRaw();
+  bool setRaw(int found);
 
   int fd_;
   int console_;
