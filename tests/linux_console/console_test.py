@@ -17,6 +17,7 @@ import ctypes
 import glob
 import json
 import os
+import random
 import shutil
 import signal
 import socket
@@ -536,6 +537,308 @@ class Suite:
         m.control("kill -TERM $(vpid)")
 
 
+# --- The console's own layout, stops and kills ------------------------------
+#
+# Debian's console keymaps, built on this machine with loadkeys -b and
+# loaded in the guest with busybox loadkmap; zkill starts the viewer and
+# kills it outright a number of microseconds later. They come in an
+# archive of their own, after the first: the kernel unpacks one after the
+# other.
+
+KEYMAPS = {
+    "fr-latin1": "azerty/fr-latin1",
+    "dvorak": "dvorak/dvorak",
+    "de-latin1": "qwertz/de-latin1",
+    "us": "qwerty/us",
+}
+KEYMAP_SOURCES = "/usr/share/keymaps/i386"
+
+# The viewer's own letters: each moves the view; every other letter must not.
+BOUND = "pduheq"
+
+# QMP's names of the typing keys, by keycode (the set-1 scan code).
+QCODES = dict(enumerate("1234567890", 2))
+QCODES.update(enumerate("qwertyuiop", 16))
+QCODES.update(enumerate("asdfghjkl", 30))
+QCODES.update(enumerate("zxcvbnm", 44))
+QCODES.update({12: "minus", 13: "equal", 26: "bracket_left",
+               27: "bracket_right", 39: "semicolon", 40: "apostrophe",
+               41: "grave_accent", 43: "backslash", 51: "comma", 52: "dot",
+               53: "slash", 57: "spc", 86: "less", 28: "ret"})
+
+ZKILL = """#!/bin/sh
+# Becomes the viewer, killed outright $1 microseconds later.
+(usleep "$1"; kill -KILL $$; touch /home/user/killed) &
+exec zelvorand
+"""
+
+
+def binary_keymaps(work):
+    """name -> the keymap as loadkeys -b prints it, or None without kbd."""
+    if not shutil.which("loadkeys"):
+        return None
+    built = {}
+    for name, source in KEYMAPS.items():
+        path = os.path.join(KEYMAP_SOURCES, source + ".kmap.gz")
+        if not os.path.exists(path):
+            return None
+        done = subprocess.run(["loadkeys", "-b", path], capture_output=True,
+                              cwd=work)
+        if done.returncode != 0 or not done.stdout.startswith(b"bkeymap"):
+            return None
+        built[name] = done.stdout
+    return built
+
+
+def append_extras(initrd, keymaps):
+    entries = [("keymaps", 0o040755, b""),
+               ("bin/zkill", 0o100755, ZKILL.encode())]
+    entries += [(f"keymaps/{name}.bmap", 0o100644, data)
+                for name, data in keymaps.items()]
+    with open(initrd, "ab") as f:
+        f.write(cpio(entries))
+
+
+class Layout:
+    """What a binary keymap's plain and Shift tables type, key by key."""
+
+    def __init__(self, name, data):
+        self.name = name
+        flags = data[7:7 + 256]
+        tables, at = {}, 7 + 256
+        for table in range(256):
+            if flags[table]:
+                tables[table] = [int.from_bytes(data[at + 2 * k:at + 2 * k + 2],
+                                                "little") for k in range(128)]
+                at += 256
+        self.keys = {}
+        for table, shift in ((1, "shift-"), (0, "")):
+            for keycode, entry in enumerate(tables.get(table, [])):
+                # KT_LATIN and KT_LETTER: the character is the value.
+                if keycode in QCODES and entry >> 8 in (0, 11):
+                    self.keys[chr(entry & 0xFF)] = shift + QCODES[keycode]
+        self.keys["\n"] = "ret"
+
+    def key(self, character):
+        return self.keys[character]
+
+
+def ptrace_scope(suite, scope):
+    """Sets Yama's ptrace scope (0 any process of the user's may trace
+    another, 1 only its ancestors and those it names, 2 only root); the
+    scope it had, or None where it cannot be set."""
+    path = "/proc/sys/kernel/yama/ptrace_scope"
+    status, before = suite.m.control(f"cat {path} && echo {scope} > {path}")
+    return int(before.strip()) if status == "0" else None
+
+
+def soon(condition, timeout=15):
+    """Whether condition() holds within the time given, looking often."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.1)
+    return True
+
+
+def shown_console(machine):
+    return machine.control("cat /sys/class/tty/tty0/active")[1].strip()
+
+
+def type_in(machine, layout, text):
+    machine.keys(*[layout.key(c) for c in text])
+
+
+def typed_normally(suite, what):
+    """A word echoed at the shell comes out on a line of its own, from the
+    first column: not echoed twice, not stepped down a staircase."""
+    suite.runs += 1
+    word = "normal" + "abcdefghij"[suite.runs % 10]
+    suite.m.type(f"echo {word}\n")
+    check(wait_screen(suite.m, lambda rows: word in rows, 15) is not None,
+          f"{what}: the shell types normally", f"{suite.m.screen()}")
+
+
+def letters_from_key_caps(suite, layout):
+    """From the first line: the key caps of the letters the viewer does
+    not bind, then those it binds, each acting as its letter."""
+    m = suite.m
+    others = [c for c in "abcdefghijklmnopqrstuvwxyz" if c not in BOUND]
+    m.keys(*[layout.key(c) for c in others], layout.key("p"))
+    suite.expect_lines(2, f"{layout.name}: {len(others)} letters it does not"
+                          " bind do nothing, then p")
+    for key, first in (("d", 19), ("D", 36), ("u", 19), ("e", 120),
+                       ("h", 1)):
+        m.keys(layout.key(key))
+        suite.expect_lines(first, f"{layout.name}: the key marked {key}")
+
+
+def own_layouts(suite, layouts):
+    """The viewer starts with AZERTY loaded; Dvorak and QWERTZ are loaded
+    while another console is shown, and the viewer reads them on its way
+    back. Each binding acts from the letter on its key cap."""
+    m = suite.m
+    first = layouts[0]
+    m.control(f"loadkmap < /keymaps/{first.name}.bmap")
+    type_in(m, first, "v\n")
+    if not check(wait_screen(m, lambda r: indicator(r) == lines(1), 60)
+                 is not None, f"{first.name}: typed from its key caps, v starts"
+                              " the viewer"):
+        return
+    letters_from_key_caps(suite, first)
+    for layout in layouts[1:]:
+        m.keys("ctrl-alt-f2")
+        check(wait_screen(m, lambda r: indicator(r) is None, 15) is not None,
+              f"{layout.name}: Ctrl+Alt+F2 by the keymap before it")
+        m.control(f"loadkmap < /keymaps/{layout.name}.bmap")
+        m.keys("ctrl-alt-f1")
+        suite.expect_lines(1, f"{layout.name}: loaded meanwhile, back at the"
+                              " viewer")
+        letters_from_key_caps(suite, layout)
+    m.keys(layouts[-1].key("q"))
+    at_prompt = suite.at_prompt()
+    m.control("loadkmap < /keymaps/us.bmap")
+    check(at_prompt is not None, f"{layouts[-1].name}: the key marked q quits")
+    suite.expect_given_back("own layouts")
+
+
+def consoles_the_kernel_reaches(suite):
+    """Ctrl+Alt+F5 goes to a console that was written to once and closed,
+    which nobody holds open; Ctrl+Alt+F9, to one never allocated, goes
+    nowhere, as the kernel's own key."""
+    what = "consoles"
+    m = suite.m
+    m.control("echo written-once > /dev/tty5")
+    if not suite.start(what):
+        return
+    m.keys("ctrl-alt-f9", "down")
+    suite.expect_lines(2, "Ctrl+Alt+F9 to a console never allocated: nothing")
+    m.keys("ctrl-alt-f5")
+    check(wait_screen(m, lambda r: "written-once" in r, 15) is not None,
+          "Ctrl+Alt+F5 shows a console written to once and closed")
+    m.keys("ctrl-alt-f1")
+    suite.expect_lines(2, "Ctrl+Alt+F1 back, drawn whole")
+    m.keys("q")
+    suite.expect_given_back(what)
+
+
+def stopped_outright(suite):
+    """SIGSTOP: the console is the user's while the viewer is stopped, and
+    the viewer's again once it is continued with fg."""
+    what = "SIGSTOP"
+    m = suite.m
+    if not suite.start(what):
+        return
+    m.keys("d")
+    suite.expect_lines(18, f"{what}: the viewer runs")
+    m.control("kill -STOP $(vpid)")
+    check(wait_screen(m, lambda r: any("Stopped" in row for row in r), 15)
+          is not None, f"{what}: the shell says the job stopped")
+    now = suite.state()
+    check(now == suite.found, f"{what}: keyboard mode, lock flags and settings"
+                              " as found while stopped",
+          f"{now}, found {suite.found}")
+    check(m.palette() == suite.kernel_palette,
+          f"{what}: the kernel's palette while stopped")
+    typed_normally(suite, f"{what}, stopped")
+    m.keys("ctrl-alt-f2")
+    check(wait_screen(m, lambda r: indicator(r) is None and
+                      not any("normal" in row for row in r), 15) is not None,
+          f"{what}: Ctrl+Alt+F2 switches, as the kernel's own key")
+    m.keys("ctrl-alt-f1")
+    check(wait_screen(m, lambda r: any("normal" in row for row in r), 15)
+          is not None, f"{what}: Ctrl+Alt+F1 back to the shell")
+    m.type("fg\n")
+    suite.expect_lines(18, f"{what}: fg brings the viewer back, drawn whole")
+    check(suite.mode() == "mode=raw" and len(suite.guards()) == 1,
+          f"{what}: the keyboard raw again, one guardian", suite.state())
+    m.keys("down")
+    suite.expect_lines(19, f"{what}: keys act again")
+    m.keys("q")
+    suite.expect_given_back(what)
+
+
+def stopped_then_killed(suite):
+    what = "SIGSTOP then SIGKILL"
+    m = suite.m
+    if not suite.start(what):
+        return
+    m.control("kill -STOP $(vpid)")
+    check(wait_screen(m, lambda r: any("Stopped" in row for row in r), 15)
+          is not None, f"{what}: the shell says the job stopped")
+    m.control("kill -KILL $(vpid)")
+    suite.expect_given_back(what)
+    typed_normally(suite, what)
+
+
+def killed_while_starting(suite, runs=24, early=80, longest=320):
+    """SIGKILL at random moments of the viewer's start-up: a second after
+    each, the console is as found, and no guardian is left. Two in three
+    come in the first `early` milliseconds, where it takes the terminal,
+    starts its guardian, asks the terminal and takes the keyboard."""
+    m = suite.m
+    seed = int(time.time())
+    draw = random.Random(seed)
+    moments = [draw.randrange(early * 1000) for _ in range(runs * 2 // 3)]
+    moments += [draw.randrange(early * 1000, longest * 1000)
+                for _ in range(runs - len(moments))]
+    print(f"start-up kills: seed {seed}", flush=True)
+    given_back = 0
+    for moment in sorted(moments):
+        if suite.at_prompt(15) is None:
+            fail(f"killed {moment // 1000} ms into start-up: no prompt")
+            return
+        m.type(f"zkill {moment}\n")
+        status, output = m.control(
+            "until [ -e /home/user/killed ]; do usleep 10000; done;"
+            " usleep 1000000; rm /home/user/killed;"
+            " console_state /dev/tty1; guards", timeout=30)
+        answer = output.strip().splitlines()
+        state = answer[0] if answer else ""
+        if state == suite.found and len(answer) == 1:
+            given_back += 1
+        else:
+            fail(f"killed {moment / 1000:.1f} ms into start-up: a second later"
+                 f" {answer}, found {suite.found}")
+    check(given_back == runs, f"{runs} kills at random moments of start-up"
+                              f" (0-{longest} ms): all given back within a"
+                              " second")
+    check(m.palette() == suite.kernel_palette,
+          "after the kills: the kernel's palette")
+    typed_normally(suite, "after the kills")
+
+
+def stopped_where_it_may_not_trace(suite):
+    """Where no program may trace another, the guardian looks at the
+    viewer's state instead: a stop gives the keyboard back a moment later,
+    and fg takes it again. The shell may have taken the viewer's settings
+    (and its screen been cleared) by then, so this comes last, and only the
+    keyboard and the consoles are looked at."""
+    what = "SIGSTOP, not traced"
+    m = suite.m
+    if ptrace_scope(suite, 2) is None:
+        fail(f"{what}: the kernel's ptrace scope cannot be set")
+        return
+
+    def keyboard_own_mode_soon():
+        return soon(lambda: suite.mode() == suite.found.split()[0], 2)
+
+    if suite.start(what):
+        m.control("kill -STOP $(vpid)")
+        check(keyboard_own_mode_soon(),
+              f"{what}: the keyboard's own mode within a moment", suite.state())
+        m.keys("ctrl-alt-f2")
+        check(soon(lambda: shown_console(m) == "tty2"),
+              f"{what}: Ctrl+Alt+F2 switches", f"{shown_console(m)} shown")
+        m.keys("ctrl-alt-f1")
+        m.type("fg\n")
+        suite.expect_lines(1, f"{what}: fg brings the viewer back")
+        check(suite.mode() == "mode=raw", f"{what}: the keyboard raw again")
+        m.control("kill -KILL $(vpid)")
+        check(keyboard_own_mode_soon(), f"{what}: killed, the keyboard given"
+                                        " back", suite.state())
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--viewer", required=True)
@@ -568,6 +871,11 @@ def main():
     os.makedirs(args.work)
     initrd = os.path.join(args.work, "initrd.cpio")
     initramfs(args.viewer, args.state, busybox, initrd)
+    keymaps = binary_keymaps(args.work)
+    if keymaps is None:
+        unavailable("loadkeys (kbd) or Debian's console keymaps (console-data)"
+                    " are not installed")
+    append_extras(initrd, keymaps)
     machine = None
     try:
         machine = Machine(kernels[-1], initrd, args.work)
@@ -581,6 +889,19 @@ def main():
         suite.signalled("KILL")
         suite.stopped_and_continued()
         suite.not_its_controlling_terminal()
+        consoles_the_kernel_reaches(suite)
+        # As where only a program's ancestors may trace it (Yama's scope 1,
+        # as some distributions set it): the guardian, its child, is named.
+        scope = ptrace_scope(suite, 1)
+        check(scope is not None, "the kernel's ptrace scope set to 1")
+        stopped_outright(suite)
+        stopped_then_killed(suite)
+        killed_while_starting(suite)
+        own_layouts(suite, [Layout(name, keymaps[name])
+                            for name in ("fr-latin1", "dvorak", "de-latin1")])
+        stopped_where_it_may_not_trace(suite)
+        if scope is not None:
+            ptrace_scope(suite, scope)
     except (RuntimeError, OSError) as error:
         fail(f"the machine: {error}")
     finally:
