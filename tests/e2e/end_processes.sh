@@ -16,27 +16,10 @@ if [ "${1:-}" = --after ]; then
 fi
 test_id=$1 work=$2
 
-# This process and those it runs from are marked too: a test ends its own
-# processes from its exit trap.
-spared=" $$ "
-pid=$$
-while [ "$pid" -gt 1 ]; do
-  pid=$(ps -o ppid= -p "$pid" | tr -d ' ')
-  [ -n "$pid" ] || break
-  spared+="$pid "
-done
-
-# The marked processes alive, but for these (and the grep that finds
-# them, gone by the time it has).
+# The marked processes alive, but for this one and those it runs from: a
+# test ends its own processes from its exit trap.
 marked() {
-  local file pid
-  for file in $(grep -lzxF "ZELVORAND_TEST=$test_id" /proc/[0-9]*/environ \
-                  2> /dev/null); do
-    pid=${file#/proc/}
-    pid=${pid%/environ}
-    [[ $spared == *" $pid "* || $pid == "$BASHPID" ]] ||
-      [ ! -e "/proc/$pid" ] || echo "$pid"
-  done
+  "$(dirname "$0")/../processes" --marked "ZELVORAND_TEST=$test_id"
 }
 
 # Stopped ones (a frozen terminal's server, a suspended viewer) are

@@ -225,13 +225,7 @@ pane_tty() { t display -p '#{pane_tty}'; }
 
 # The test's own processes (those with its mark) running the command $1.
 own_processes() {
-  local file pid
-  for file in $(grep -lzxF "ZELVORAND_TEST=$TEST_ID" /proc/[0-9]*/environ \
-                  2> /dev/null); do
-    pid=${file#/proc/}
-    pid=${pid%/environ}
-    [ "$(cat "/proc/$pid/comm" 2> /dev/null)" != "$1" ] || echo "$pid"
-  done
+  "$E2E/../processes" --marked "ZELVORAND_TEST=$TEST_ID" --named "$1"
 }
 
 # Waits until none of the test's own processes runs the command $1.

@@ -84,12 +84,11 @@ PS1='$ '
 alias v=zelvorand
 """
 
-# Runs each line it is sent; the test marks the end of each answer.
+# Runs each line it is sent; the test marks the end of each answer. The
+# viewer and its guardian are found by the scan the host's tests use.
 CONTROL = """stty -echo -onlcr
-named() { for p in /proc/[0-9]*; do
-  [ "$(cat $p/comm 2>/dev/null)" = "$1" ] && echo ${p#/proc/}; done; }
-vpid() { named zelvorand; }
-guards() { named zelvorand-guard; }
+vpid() { processes --named zelvorand; }
+guards() { processes --named zelvorand-guard; }
 while IFS= read -r line; do
   eval "$line"
 done
@@ -122,7 +121,7 @@ def libraries(program):
     return found
 
 
-def initramfs(viewer, state, busybox, path):
+def initramfs(viewer, state, busybox, processes, path):
     directories = ["bin", "dev", "proc", "sys", "etc", "tmp", "root", "home",
                    "lib", "lib64", "lib/x86_64-linux-gnu", "usr", "usr/lib"]
     entries = [(d, 0o040755, b"") for d in directories]
@@ -135,6 +134,7 @@ def initramfs(viewer, state, busybox, path):
     add_file("bin/busybox", busybox)
     add_file("bin/zelvorand", viewer)
     add_file("bin/console_state", state)
+    add_file("bin/processes", processes)
     seen = set()
     for program in (viewer, state):
         for library in libraries(program):
@@ -542,6 +542,7 @@ def main():
     parser.add_argument("--state", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--unavailable", required=True)
+    parser.add_argument("--processes", required=True)
     args = parser.parse_args()
 
     def unavailable(what):
@@ -567,7 +568,7 @@ def main():
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
     initrd = os.path.join(args.work, "initrd.cpio")
-    initramfs(args.viewer, args.state, busybox, initrd)
+    initramfs(args.viewer, args.state, busybox, args.processes, initrd)
     machine = None
     try:
         machine = Machine(kernels[-1], initrd, args.work)
