@@ -15,6 +15,7 @@ import fcntl
 import os
 import re
 import select
+import shutil
 import signal
 import struct
 import subprocess
@@ -56,14 +57,14 @@ def die_with_parent(sig=signal.SIGKILL):
 
 
 class Display:
-    """A private tmux server whose one pane shows the bytes it is given."""
+    """A private tmux server whose one pane shows the bytes it is given,
+    with its socket and the pipe to its pane in a folder of its own. The
+    socket is named from that folder: a socket's path must fit in 108
+    bytes, whatever TMPDIR is."""
 
-    def __init__(self, work):
-        self.server = f"zelvorand-e2e-corners-{os.getpid()}"
-        # tmux leaves its socket behind when its server is killed.
-        self.socket = os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"),
-                                   f"tmux-{os.getuid()}", self.server)
-        self.fifo = os.path.join(work, "screen")
+    def __init__(self):
+        self.work = tempfile.mkdtemp(prefix="zelvorand-e2e-corners-")
+        self.fifo = os.path.join(self.work, "screen")
         os.mkfifo(self.fifo)
         self._guard()
         self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(COLUMNS),
@@ -81,21 +82,24 @@ class Display:
         os.set_blocking(self.out, True)
 
     def _guard(self):
-        """A watchdog that ends the server once this test has gone, however
-        it went (CTest's time limit kills without a word)."""
+        """A watchdog that ends the server and removes its folder once this
+        test has gone, however it went (CTest's time limit kills without a
+        word)."""
         read_end, write_end = os.pipe()
         if os.fork() == 0:
-            os.close(write_end)
-            os.setsid()
-            os.read(read_end, 1)  # returns when the test's end closes
-            self._end_server()
-            os._exit(0)
+            try:
+                os.close(write_end)
+                os.setsid()
+                os.read(read_end, 1)  # returns when the test's end closes
+                self._end()
+            finally:
+                os._exit(0)
         os.close(read_end)
         self.guard = write_end
 
     def tmux(self, *arguments):
-        return subprocess.run(["tmux", "-L", self.server, *arguments],
-                              capture_output=True, text=True,
+        return subprocess.run(["tmux", "-S", "tmux", *arguments],
+                              cwd=self.work, capture_output=True, text=True,
                               check=True).stdout
 
     def show(self, data):
@@ -107,16 +111,14 @@ class Display:
     def text(self):
         return self.tmux("capture-pane", "-p")
 
-    def _end_server(self):
-        subprocess.run(["tmux", "-L", self.server, "kill-server"],
-                       stderr=subprocess.DEVNULL)
-        try:
-            os.unlink(self.socket)
-        except FileNotFoundError:
-            pass
+    def _end(self):
+        if os.path.isdir(self.work):
+            subprocess.run(["tmux", "-S", "tmux", "kill-server"],
+                           cwd=self.work, stderr=subprocess.DEVNULL)
+            shutil.rmtree(self.work, ignore_errors=True)
 
     def close(self):
-        self._end_server()
+        self._end()
         os.close(self.out)
         os.close(self.guard)
 
@@ -445,13 +447,12 @@ def timed(steps, top):
 
 def main():
     binary = os.path.realpath(sys.argv[1])
-    with tempfile.TemporaryDirectory() as work:
-        display = Display(work)
-        try:
-            races(binary, display)
-            corners(binary, display)
-        finally:
-            display.close()
+    display = Display()
+    try:
+        races(binary, display)
+        corners(binary, display)
+    finally:
+        display.close()
     if failures:
         print(f"{failures} failed", file=sys.stderr)
         sys.exit(1)

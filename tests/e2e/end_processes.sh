@@ -2,8 +2,8 @@
 # Ends what an end-to-end test started: every process that carries the
 # test's mark in its environment (ZELVORAND_TEST=ID, which the test's
 # panes pass on: its tmux server and all that runs in it, GNU screen and
-# its shell, wine's programs and their consoles), then removes the tmux
-# server's socket and the test's folder. With --after PID it first waits,
+# its shell, wine's programs and their consoles), then removes the test's
+# folder, the tmux server's socket with it. With --after PID it first waits,
 # as the test's watchdog, until that process (the test) has gone however
 # it went: CTest kills a test that runs out of time without running its
 # traps.
@@ -38,6 +38,5 @@ for signal in TERM KILL; do
   done
 done
 
-rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$test_id"
 rm -rf "$work" 2> /dev/null || { sleep 0.5; rm -rf "$work"; }
 [ -z "$(marked)" ]

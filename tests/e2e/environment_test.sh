@@ -40,7 +40,7 @@ run_with() {
   local name=$1; shift
   stop_server
   t -f /dev/null new-session -d -x 80 -y 25 \
-    "env -i PATH=/usr/bin:/bin $MARKS $* sh -c 'read start; exec $BIN'"
+    "env -i PATH=/usr/bin:/bin $KEPT $* sh -c 'read start; exec $BIN'"
   t set -g status off
   t set remain-on-exit on
   t pipe-pane -o "cat > $WORK/$name"

@@ -31,15 +31,17 @@ needs perl perl
 needs pgrep procps
 
 BIN=$(realpath "$1")
-TEST_ID="zelvorand-e2e-$$"
-SERVER=$TEST_ID
-WORK=$(mktemp -d -t "$TEST_ID.XXXXXX")
+# The test's folder, whose name is the test's mark: unique for as long as
+# anything of the test may be left, whichever checkouts run tests at once.
+WORK=$(mktemp -d -t "zelvorand-e2e-$$.XXXXXX")
+TEST_ID=$(basename "$WORK")
 export ZELVORAND_TEST=$TEST_ID
-# What a pane's clean environment keeps of this one: the test's mark, and
-# the run's (.ci/run's) where there is one.
-MARKS="ZELVORAND_TEST=$TEST_ID"
+# What a pane's clean environment keeps of this one: the test's mark, the
+# run's (.ci/run's) where there is one, and the temporary folder, where
+# wine's programs find the run's wine server.
+KEPT=$(printf '%q ' "ZELVORAND_TEST=$TEST_ID" "TMPDIR=${TMPDIR:-/tmp}")
 if [ -n "${ZELVORAND_TEST_RUN:-}" ]; then
-  MARKS+=" ZELVORAND_TEST_RUN=$ZELVORAND_TEST_RUN"
+  KEPT+=$(printf '%q' "ZELVORAND_TEST_RUN=$ZELVORAND_TEST_RUN")
 fi
 FAILURES=0
 TIMED_OUT=0
@@ -48,7 +50,9 @@ GIVE_UP_AT=$((SECONDS + ${E2E_TIME_LIMIT:-120} - 15))
 ( setsid "$E2E/end_processes.sh" --after $$ "$TEST_ID" "$WORK" \
     < /dev/null > /dev/null 2>&1 & )
 
-t() { tmux -L "$SERVER" "$@"; }
+# The private tmux server's socket is in the test's folder, named from
+# there: a socket's path must fit in 108 bytes, whatever TMPDIR is.
+t() { (cd "$WORK" && exec tmux -S tmux "$@"); }
 
 # Stops the private server and waits until it has gone, so that the next
 # session does not reach the one shutting down.
@@ -113,7 +117,7 @@ RUN
 PS1='$ '
 RC
   t -f /dev/null new-session -d -x "$columns" -y "$rows" \
-    "env -i PATH=/usr/bin:/bin HOME=$WORK TERM=tmux-256color $MARKS bash --noprofile --rcfile $WORK/rc -i"
+    "env -i PATH=/usr/bin:/bin HOME=$WORK TERM=tmux-256color $KEPT bash --noprofile --rcfile $WORK/rc -i"
   t set -g status off
   t set -s escape-time 0
   wait_for '^\$ ?$'

@@ -65,3 +65,17 @@ wait_until() {
 alternate_screen_is() { [ "$(t display -p '#{alternate_on}')" = "$1" ]; }
 
 viewer_alive() { kill -0 "$(viewer_pid)" 2> /dev/null; }
+
+# Every wine program of the test talked to the run's wine server: one that
+# did not find it (in another TMPDIR) started a server of its own, which
+# carries the test's mark and would be ended, by the test's clean-up, under
+# the programs of other tests.
+expect_no_server_of_its_own() {
+  local own
+  own=$(own_processes wineserver; own_processes wineserver64)
+  if [ -n "$own" ]; then
+    fail "wine started a server of the test's own: ${own//$'\n'/ }"
+  else
+    pass "every wine program used the run's wine server"
+  fi
+}
