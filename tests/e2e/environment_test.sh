@@ -52,7 +52,7 @@ run_with() {
   wait_for 'Lines  120 - 137'
   t send-keys q
   local deadline
-  deadline=$(deadline_in 10)
+  deadline=$(wait_deadline)
   until [ "$(t display -p '#{pane_dead}')" = 1 ]; do
     [ $SECONDS -lt $deadline ] || { timed_out "$name: viewer did not end"; break; }
     sleep 0.05

@@ -6,10 +6,10 @@
 # (the panes' clean environments pass it on), and end_processes.sh ends
 # those, with the test's server and folder: from the test's exit trap, and
 # from a watchdog once the test has gone without running it (as CTest
-# kills a test past its time limit). The waits are capped so that a test
-# fails well before that limit instead: once one wait has timed out, the
-# rest wait only briefly, and the test gives up short of
-# E2E_TIME_LIMIT (CTest's TIMEOUT).
+# kills a test past its time limit). Every wait is for an event, and its
+# cap only catches a hang: a busy machine of two cores may be seconds late
+# for any of them. Once one wait has timed out, the rest wait only
+# briefly, and the test gives up short of E2E_TIME_LIMIT (CTest's TIMEOUT).
 
 set -euo pipefail
 
@@ -45,6 +45,7 @@ if [ -n "${ZELVORAND_TEST_RUN:-}" ]; then
 fi
 FAILURES=0
 TIMED_OUT=0
+HANG=30  # seconds: the cap of every wait
 GIVE_UP_AT=$((SECONDS + ${E2E_TIME_LIMIT:-120} - 15))
 
 ( setsid "$E2E/end_processes.sh" --after $$ "$TEST_ID" "$WORK" \
@@ -58,7 +59,7 @@ t() { (cd "$WORK" && exec tmux -S tmux "$@"); }
 # session does not reach the one shutting down.
 stop_server() {
   t kill-server 2>/dev/null || true
-  local deadline=$((SECONDS + 5))
+  local deadline=$((SECONDS + HANG))
   while t list-sessions > /dev/null 2>&1 && [ $SECONDS -lt $deadline ]; do
     sleep 0.02
   done
@@ -81,12 +82,13 @@ fail() {
   fi
 }
 
-# When a wait of up to $1 seconds ends: within two seconds once a wait
-# has timed out (the viewer is broken; the rest of the test only gathers
-# what else fails), and never past the time the test gives up.
-deadline_in() {
-  local limit=$1
-  [ "$TIMED_OUT" = 0 ] || [ "$limit" -le 2 ] || limit=2
+# When a wait ends at the latest: $HANG seconds from now, within two
+# seconds once a wait has timed out (the viewer is broken; the rest of the
+# test only gathers what else fails), and never past the time the test
+# gives up.
+wait_deadline() {
+  local limit=$HANG
+  [ "$TIMED_OUT" = 0 ] || limit=2
   local deadline=$((SECONDS + limit))
   echo $((deadline < GIVE_UP_AT ? deadline : GIVE_UP_AT))
 }
@@ -128,7 +130,7 @@ screen_text() { t capture-pane -p; }
 # Waits until the pane shows a line matching the extended regex.
 wait_for() {
   local pattern=$1 deadline
-  deadline=$(deadline_in 10)
+  deadline=$(wait_deadline)
   while ! screen_text | grep -Eq -- "$pattern"; do
     if [ $SECONDS -ge $deadline ]; then
       timed_out "timed out waiting for /$pattern/"
@@ -142,7 +144,7 @@ wait_for() {
 # Waits until the file exists (the viewer has started or ended).
 wait_for_file() {
   local file=$1 deadline
-  deadline=$(deadline_in 10)
+  deadline=$(wait_deadline)
   while [ ! -s "$file" ]; do
     if [ $SECONDS -ge $deadline ]; then
       timed_out "timed out waiting for $file"
@@ -157,7 +159,7 @@ viewer_pid() { cat "$WORK/pid"; }
 # The viewer run directly, outside a terminal, for as long as a wait.
 run_viewer() {
   local limit status=0
-  limit=$(($(deadline_in 10) - SECONDS))
+  limit=$(($(wait_deadline) - SECONDS))
   timeout "$((limit > 0 ? limit : 1))" "$BIN" "$@" || status=$?
   [ "$status" != 124 ] || TIMED_OUT=1
   return "$status"
@@ -210,7 +212,7 @@ expect_settings_restored() {
 # bytes written).
 expect_modes_restored() {
   local what=$1 modes deadline
-  deadline=$(deadline_in 5)
+  deadline=$(wait_deadline)
   local format='#{?alternate_on,alternate,normal} screen, cursor #{?cursor_flag,on,off}, autowrap #{?wrap_flag,on,off}'
   modes=$(t display -p "$format")
   while [ "$modes" != "normal screen, cursor on, autowrap on" ] &&
@@ -235,7 +237,7 @@ own_processes() {
 # Waits until none of the test's own processes runs the command $1.
 wait_until_none() {
   local command=$1 what=$2 deadline
-  deadline=$(deadline_in 5)
+  deadline=$(wait_deadline)
   while [ -n "$(own_processes "$command")" ]; do
     if [ $SECONDS -ge $deadline ]; then
       timed_out "$what: still running: $(own_processes "$command" | xargs)"
@@ -270,10 +272,26 @@ thaw_terminal() {
   FROZEN=
 }
 
+# How many reads the process has made (of its terminal, for the viewer).
+reads_by() { sed -n 's/^syscr: //p' "/proc/$1/io" 2> /dev/null; }
+
+# Waits until the process has read again since it had made $2 reads.
+wait_until_read() {
+  local pid=$1 before=$2 what=$3 deadline
+  deadline=$(wait_deadline)
+  until [ "$(reads_by "$pid")" -gt "$before" ] 2> /dev/null; do
+    if [ $SECONDS -ge $deadline ]; then
+      timed_out "$what: not read"
+      return 1
+    fi
+    sleep 0.02
+  done
+}
+
 # Waits until the process has stopped (as by SIGSTOP or SIGTSTP).
 wait_until_stopped() {
   local pid=$1 what=$2 deadline
-  deadline=$(deadline_in 10)
+  deadline=$(wait_deadline)
   until [ "$(ps -o stat= -p "$pid" | cut -c1)" = T ]; do
     if [ $SECONDS -ge $deadline ]; then
       timed_out "not stopped by $what"
@@ -287,7 +305,7 @@ wait_until_stopped() {
 # failure (and returns 1, for the caller to end it).
 expect_gone() {
   local pid=$1 what=$2 deadline
-  deadline=$(deadline_in 5)
+  deadline=$(wait_deadline)
   # A zombie has ended too, whether or not its parent has read its status.
   while [ "$(ps -o stat= -p "$pid" | cut -c1)" != "" ] &&
       [ "$(ps -o stat= -p "$pid" | cut -c1)" != Z ]; do

@@ -19,7 +19,8 @@ CONSOLE_STATE=$(realpath "$4")
 # A command the pane's shell runs a Windows program with. wine writes to the
 # terminal in the encoding of the locale it is given, and its console gives
 # the terminal's settings back from a process of its own, a moment after
-# the program has ended: the command waits for that (a few seconds at most).
+# the program has ended: the command waits for that (thirty seconds at
+# most, a hang).
 under_wine() {
   local name=$1; shift
   {
@@ -33,7 +34,7 @@ under_wine() {
     printf ' %q' "$@"
     echo ' "$@"'
     echo 'status=$?'
-    echo 'for _ in $(seq 100); do'
+    echo 'for _ in $(seq 600); do'
     echo '  [ "$(stty -g 2> /dev/null)" = "$settings" ] && break'
     echo '  sleep 0.05'
     echo 'done'
@@ -48,10 +49,11 @@ BIN=$(under_wine zelvorand "$EXE")
 # the user's own, which winepath would make if it were not there).
 windows_path() { WINEPREFIX=$PREFIX WINEDEBUG=-all winepath -w "$1" 2> /dev/null; }
 
-# wine takes longer than a native program to start.
+# Waits until the command succeeds (what wine's console shows, as a
+# condition rather than a line of text).
 wait_until() {
   local what=$1 deadline; shift
-  deadline=$(deadline_in 30)
+  deadline=$(wait_deadline)
   until "$@"; do
     if [ $SECONDS -ge $deadline ]; then
       timed_out "timed out waiting until $what"
