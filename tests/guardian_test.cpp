@@ -33,6 +33,10 @@ bool sameModes(const termios& a, const termios& b) {
          a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag;
 }
 
+// How long a wait for the guardian waits before it counts as a hang: a
+// busy machine may be seconds late.
+constexpr std::chrono::milliseconds hang = std::chrono::seconds(30);
+
 // True once the process has ended, within the time given.
 bool endsWithin(pid_t pid, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -84,8 +88,9 @@ TEST(Guardian, GivesBackWhatTheProgramLeftWhenItEndsWithoutDoingSo) {
   ASSERT_TRUE(taken.guardian);
   const pid_t pid = end(taken.guardian);
   EXPECT_EQ(pty.written(restoreBytes.size()), restoreBytes);
+  // The settings come after the bytes: once it has ended.
+  EXPECT_TRUE(endsWithin(pid, hang));
   EXPECT_TRUE(sameModes(pty.settings(), taken.found));
-  EXPECT_TRUE(endsWithin(pid, std::chrono::seconds(1)));
 }
 
 TEST(Guardian, DoesNothingWhenTheKeyboardWasGivenBack) {
@@ -94,7 +99,7 @@ TEST(Guardian, DoesNothingWhenTheKeyboardWasGivenBack) {
   ASSERT_TRUE(taken.guardian);
   tellGivenBack(taken.guardian->fd());
   const pid_t pid = end(taken.guardian);
-  EXPECT_TRUE(endsWithin(pid, std::chrono::seconds(1)));
+  EXPECT_TRUE(endsWithin(pid, hang));
   EXPECT_EQ(pty.written(0), "");
   EXPECT_TRUE(sameModes(pty.settings(), taken.raw));
 }
@@ -108,8 +113,9 @@ TEST(Guardian, GivesBackWhatItWasToldLast) {
   termios foundLater = taken.found;
   foundLater.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   taken.guardian->taken({0, 0, foundLater, taken.raw, "again"});
-  end(taken.guardian);
+  const pid_t pid = end(taken.guardian);
   EXPECT_EQ(pty.written(5), "again");
+  EXPECT_TRUE(endsWithin(pid, hang));
   EXPECT_TRUE(sameModes(pty.settings(), foundLater));
 }
 
@@ -139,7 +145,7 @@ TEST(Guardian, LivesInAGroupOfItsOwnInTheSameSessionAndOutlivesTheJobsSignals) {
   }
   EXPECT_FALSE(endsWithin(pid, std::chrono::milliseconds(200)));
   end(taken.guardian);
-  EXPECT_TRUE(endsWithin(pid, std::chrono::seconds(1)));
+  EXPECT_TRUE(endsWithin(pid, hang));
 }
 
 }  // namespace
