@@ -24,7 +24,7 @@ import subprocess
 import sys
 import time
 
-SUITE = "linux-console"
+SUITE = "linux_console.e2e"  # as CTest names it
 COLUMNS, ROWS = 80, 25
 TEXT_BUFFER = 0xB8000
 PR_SET_PDEATHSIG = 1
@@ -622,7 +622,7 @@ def main():
         if machine:
             machine.close()
         shutil.rmtree(args.work, ignore_errors=True)
-    print(f"linux-console: {passes} passed, {failures} failed")
+    print(f"{SUITE}: {passes} passed, {failures} failed")
     return 1 if failures else 0
 
 
