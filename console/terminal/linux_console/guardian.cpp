@@ -53,7 +53,10 @@ bool sameModes(const termios& a, const termios& b) {
 
 // The program ended with the keyboard taken. What it set is given back
 // only where it is still in force: a shell that has already taken the
-// terminal back keeps its own settings.
+// terminal back keeps its own settings. The settings come back before the
+// bytes, which take a while on the console: a shell that takes the
+// terminal meanwhile keeps the settings it finds as its own, and would
+// keep the program's.
 void restore(const Message& message) {
 #if defined(__linux__)
   int mode = -1;
@@ -62,18 +65,11 @@ void restore(const Message& message) {
     ioctl(terminalFd, KDSKBLED, message.lockFlags);
   }
 #endif
-  // Asked again right before the settings are set, since writing to the
-  // console takes a while and the shell may take the terminal meanwhile.
-  const auto stillTheProgramsSettings = [&message] {
-    termios now{};
-    return tcgetattr(terminalFd, &now) == 0 && sameModes(now, message.raw);
-  };
-  if (stillTheProgramsSettings()) {
+  termios now{};
+  if (tcgetattr(terminalFd, &now) == 0 && sameModes(now, message.raw)) {
+    tcsetattr(terminalFd, TCSANOW, &message.found);
+    tcflush(terminalFd, TCIFLUSH);
     signals::writeWithGrace(terminalFd, {message.bytes.data(), message.length});
-    if (stillTheProgramsSettings()) {
-      tcsetattr(terminalFd, TCSANOW, &message.found);
-      tcflush(terminalFd, TCIFLUSH);
-    }
   } else {
     signals::writeWithGrace(terminalFd, paletteReset);
   }
