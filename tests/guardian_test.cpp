@@ -88,7 +88,7 @@ TEST(Guardian, GivesBackWhatTheProgramLeftWhenItEndsWithoutDoingSo) {
   ASSERT_TRUE(taken.guardian);
   const pid_t pid = end(taken.guardian);
   EXPECT_EQ(pty.written(restoreBytes.size()), restoreBytes);
-  // The settings come after the bytes: once it has ended.
+  // Looked at once it has ended, its restore done.
   EXPECT_TRUE(endsWithin(pid, hang));
   EXPECT_TRUE(sameModes(pty.settings(), taken.found));
 }
