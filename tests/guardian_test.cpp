@@ -35,6 +35,10 @@ bool sameModes(const termios& a, const termios& b) {
          a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag;
 }
 
+// How long a wait for the guardian waits before it counts as a hang: a
+// busy machine may be seconds late.
+constexpr std::chrono::milliseconds hang = std::chrono::seconds(30);
+
 // True once the process has ended, within the time given.
 bool endsWithin(pid_t pid, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -86,8 +90,9 @@ TEST(Guardian, GivesBackWhatTheProgramLeftWhenItEndsWithoutDoingSo) {
   ASSERT_TRUE(taken.guardian);
   const pid_t pid = end(taken.guardian);
   EXPECT_EQ(pty.written(restoreBytes.size()), restoreBytes);
+  // Looked at once it has ended, its restore done.
+  EXPECT_TRUE(endsWithin(pid, hang));
   EXPECT_TRUE(sameModes(pty.settings(), taken.found));
-  EXPECT_TRUE(endsWithin(pid, std::chrono::seconds(1)));
 }
 
 TEST(Guardian, DoesNothingWhenEverythingWasGivenBack) {
@@ -96,7 +101,7 @@ TEST(Guardian, DoesNothingWhenEverythingWasGivenBack) {
   ASSERT_TRUE(taken.guardian);
   taken.guardian->givenBack();
   const pid_t pid = end(taken.guardian);
-  EXPECT_TRUE(endsWithin(pid, std::chrono::seconds(1)));
+  EXPECT_TRUE(endsWithin(pid, hang));
   EXPECT_EQ(pty.written(0), "");
   EXPECT_TRUE(sameModes(pty.settings(), taken.raw));
 }
@@ -110,8 +115,9 @@ TEST(Guardian, GivesBackWhatItWasToldLast) {
   termios foundLater = taken.found;
   foundLater.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   taken.guardian->terminalTaken(foundLater, taken.raw, "again");
-  end(taken.guardian);
+  const pid_t pid = end(taken.guardian);
   EXPECT_EQ(pty.written(5), "again");
+  EXPECT_TRUE(endsWithin(pid, hang));
   EXPECT_TRUE(sameModes(pty.settings(), foundLater));
 }
 
@@ -153,7 +159,7 @@ TEST(Guardian, LivesInAGroupOfItsOwnInTheSameSessionAndOutlivesTheJobsSignals) {
   }
   EXPECT_FALSE(endsWithin(pid, std::chrono::milliseconds(200)));
   end(taken.guardian);
-  EXPECT_TRUE(endsWithin(pid, std::chrono::seconds(1)));
+  EXPECT_TRUE(endsWithin(pid, hang));
 }
 
 // A program of its own, the test's child as the viewer is its shell's: it

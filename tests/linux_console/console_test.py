@@ -25,13 +25,20 @@ import subprocess
 import sys
 import time
 
-SUITE = "linux-console"
+SUITE = "linux_console.e2e"  # as CTest names it
 COLUMNS, ROWS = 80, 25
 TEXT_BUFFER = 0xB8000
 PR_SET_PDEATHSIG = 1
+# How long a wait for the guest waits before it counts as a hang: the
+# guest is emulated, and a busy machine of two cores makes it many seconds
+# late. Once a wait has timed out (the viewer is broken), the others wait
+# only briefly, so that the suite ends well inside its time limit with
+# what else failed.
+HANG = 60
 
 failures = 0
 passes = 0
+timed_out = False
 
 
 def fail(message):
@@ -85,12 +92,11 @@ PS1='$ '
 alias v=zelvorand
 """
 
-# Runs each line it is sent; the test marks the end of each answer.
+# Runs each line it is sent; the test marks the end of each answer. The
+# viewer and its guardian are found by the scan the host's tests use.
 CONTROL = """stty -echo -onlcr
-named() { for p in /proc/[0-9]*; do
-  [ "$(cat $p/comm 2>/dev/null)" = "$1" ] && echo ${p#/proc/}; done; }
-vpid() { named zelvorand; }
-guards() { named zelvorand-guard; }
+vpid() { processes --named zelvorand; }
+guards() { processes --named zelvorand-guard; }
 while IFS= read -r line; do
   eval "$line"
 done
@@ -123,7 +129,7 @@ def libraries(program):
     return found
 
 
-def initramfs(viewer, state, busybox, path):
+def initramfs(viewer, state, busybox, processes, path):
     directories = ["bin", "dev", "proc", "sys", "etc", "tmp", "root", "home",
                    "lib", "lib64", "lib/x86_64-linux-gnu", "usr", "usr/lib"]
     entries = [(d, 0o040755, b"") for d in directories]
@@ -136,6 +142,7 @@ def initramfs(viewer, state, busybox, path):
     add_file("bin/busybox", busybox)
     add_file("bin/zelvorand", viewer)
     add_file("bin/console_state", state)
+    add_file("bin/processes", processes)
     seen = set()
     for program in (viewer, state):
         for library in libraries(program):
@@ -183,7 +190,7 @@ class Machine:
         self.answers = 0
 
     def _connect(self, path):
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + HANG
         while True:
             if self.process.poll() is not None:
                 raise RuntimeError("qemu ended at start (see qemu.log)")
@@ -275,7 +282,7 @@ class Machine:
         names = {" ": "spc", "\n": "ret", "-": "minus", "/": "slash", ".": "dot"}
         self.keys(*[names.get(c, c) for c in text])
 
-    def control(self, line, timeout=20):
+    def control(self, line, timeout=HANG):
         """Runs a line in the control shell: (status, output)."""
         self.answers += 1
         marker = f"@@{self.answers}:".encode()
@@ -306,7 +313,7 @@ class Machine:
                 raise RuntimeError("the serial port closed")
             self.serial_buffer += chunk
 
-    def await_control(self, timeout=120):
+    def await_control(self, timeout=4 * HANG):
         """Until the control shell answers (the guest has booted)."""
         deadline = time.monotonic() + timeout
         while True:
@@ -321,15 +328,25 @@ class Machine:
 
 # --- Cases ----------------------------------------------------------------
 
-def wait_screen(machine, predicate, timeout=30):
-    deadline = time.monotonic() + timeout
+def eventually(condition, timeout=HANG):
+    """What condition() gives once it gives something true, or None."""
+    global timed_out
+    deadline = time.monotonic() + (5 if timed_out else timeout)
     while True:
-        rows = machine.screen()
-        if predicate(rows):
-            return rows
+        value = condition()
+        if value:
+            return value
         if time.monotonic() > deadline:
+            timed_out = True
             return None
         time.sleep(0.2)
+
+
+def wait_screen(machine, predicate, timeout=HANG):
+    def shown():
+        rows = machine.screen()
+        return rows if predicate(rows) else None
+    return eventually(shown, timeout)
 
 
 def indicator(rows):
@@ -360,7 +377,10 @@ class Suite:
     def guards(self):
         return self.m.control("guards")[1].split()
 
-    def at_prompt(self, timeout=30):
+    def locks(self):
+        return self.state().split()[1]
+
+    def at_prompt(self, timeout=HANG):
         def prompting(rows):
             shown = [r for r in rows if r]
             return bool(shown) and shown[-1] == "$"
@@ -375,14 +395,14 @@ class Suite:
 
     def start(self, what):
         self.m.type("v\n")
-        rows = wait_screen(self.m, lambda r: indicator(r) == lines(1), 60)
+        rows = wait_screen(self.m, lambda r: indicator(r) == lines(1))
         started = check(rows is not None, f"{what}: the viewer shows lines 1 to 18")
         if started:
             check(self.mode() == "mode=raw", f"{what}: the keyboard is raw")
             check(len(self.guards()) == 1, f"{what}: one guardian watches")
         return started
 
-    def expect_lines(self, first, what, timeout=15):
+    def expect_lines(self, first, what, timeout=HANG):
         rows = wait_screen(self.m, lambda r: indicator(r) == lines(first), timeout)
         return check(rows is not None, f"{what}: {lines(first)}",
                      f"shows {indicator(self.m.screen())}")
@@ -391,10 +411,8 @@ class Suite:
         rows = self.at_prompt()
         check(rows is not None and indicator(rows) is None,
               f"{what}: the viewer has gone and the shell prompts")
-        deadline = time.monotonic() + 1
-        while self.guards() and time.monotonic() < deadline:
-            time.sleep(0.05)
-        check(not self.guards(), f"{what}: no guardian remains")
+        check(eventually(lambda: not self.guards()),
+              f"{what}: no guardian remains")
         now = self.state()
         check(now == self.found, f"{what}: keyboard mode, lock flags and settings as found",
               f"{now}, found {self.found}")
@@ -402,7 +420,7 @@ class Suite:
         self.runs += 1
         word = "typed" + "abcdefghij"[self.runs % 10]
         self.m.type(f"echo {word}\n")
-        check(wait_screen(self.m, lambda r: word in r, 15) is not None,
+        check(wait_screen(self.m, lambda r: word in r) is not None,
               f"{what}: the console types normally again")
 
     def bindings(self):
@@ -425,61 +443,79 @@ class Suite:
         self.expect_lines(19, "Alt+q, Home, End, PgUp, F12, Ctrl+C and others do nothing")
         # The keypad: cursor keys with Num Lock off, digits with it on, and
         # its LED kept to what the viewer tracks.
-        locks = self.state().split()[1]
+        locks = self.locks()
         m.keys("kp_2")
         self.expect_lines(20, "keypad 2 with Num Lock off is Down")
         m.keys("num_lock", "kp_2", "kp_8")
+        check(eventually(lambda: self.locks() != locks),
+              "Num Lock's flag follows the key", self.state())
         time.sleep(0.5)
         self.expect_lines(20, "keypad digits with Num Lock on type digits")
-        check(self.state().split()[1] != locks, "Num Lock's flag follows the key",
-              self.state())
         m.keys("num_lock", "kp_8")
         self.expect_lines(19, "keypad 8 with Num Lock off again is Up")
-        self.held_keys()
-        self.switch_consoles()
+        first = self.held_keys(19)
+        self.switch_consoles(first)
+        # Num Lock on as the viewer ends: the console's own flags come back.
+        m.keys("num_lock")
+        check(eventually(lambda: self.locks() != locks),
+              "Num Lock on again before the end", self.state())
         m.keys("q")
         self.expect_given_back("q")
 
-    def held_keys(self):
+    def held_keys(self, first):
+        """Keys pressed while others are held down, each press and release
+        an event of its own as a keyboard sends it, from the top line
+        `first`; returns the top line after them."""
         m = self.m
-        # Down held: three makes, as the keyboard repeats it, then its break.
+        # Down held: three makes, as the keyboard repeats it, then its
+        # break. The kernel drops a make that comes sooner than about 125
+        # ms after the last, so each goes once the last has acted, and a
+        # while later.
         for _ in range(3):
             m.key_event("down", True)
-            time.sleep(0.3)
+            first += 1
+            if not self.expect_lines(first, "Down held: a repeat moves a line"):
+                break
+            time.sleep(0.2)
         m.key_event("down", False)
-        self.expect_lines(22, "Down held for three repeats moves three lines")
-        # Ctrl held over two keys; then Alt and Shift held together.
-        m.key_event("ctrl", True)
-        m.keys("end")
-        self.expect_lines(5, "Ctrl held, End: 17 up")
-        m.keys("f7")
-        self.expect_lines(22, "Ctrl still held, F7: 17 down")
-        m.key_event("ctrl", False)
-        m.keys("end")
-        time.sleep(0.5)
-        self.expect_lines(22, "Ctrl released: End does nothing")
-        m.key_event("alt", True)
-        m.key_event("shift", True)
-        m.keys("f9")
-        self.expect_lines(23, "Alt and Shift held, F9: Alt wins, down one")
-        m.key_event("shift", False)
-        m.key_event("alt", False)
-        m.keys("f9")
-        time.sleep(0.5)
-        self.expect_lines(23, "released: F9 does nothing")
+        # What is held, the keys then pressed, and the top line after them.
+        # A key that must do nothing is followed by one that moves the view,
+        # so that it was read before the view was looked at.
+        rows = [
+            (["ctrl"], ["end"], 5, "Ctrl held, End: 17 up"),
+            (["ctrl"], ["f7"], 22, "Ctrl still held, F7: 17 down"),
+            ([], ["end", "down"], 23, "Ctrl released: End does nothing"),
+            (["alt", "shift"], ["f9"], 24,
+             "Alt and Shift held, F9: Alt wins, down one"),
+            ([], ["f9", "down"], 25, "released: F9 does nothing"),
+            (["shift_r"], ["f2"], 8, "the right Shift held, F2: 17 up"),
+            ([], ["f2", "down"], 9, "the right Shift released: F2 does nothing"),
+        ]
+        held = []
+        for holding, keys, first, what in rows:
+            for key in reversed(held):
+                if key not in holding:
+                    m.key_event(key, False)
+            for key in holding:
+                if key not in held:
+                    m.key_event(key, True)
+            held = holding
+            m.keys(*keys)
+            self.expect_lines(first, what)
+        return first
 
-    def switch_consoles(self):
+    def switch_consoles(self, first):
         m = self.m
         m.keys("ctrl-alt-f2")
-        rows = wait_screen(m, lambda r: indicator(r) is None, 15)
+        rows = wait_screen(m, lambda r: indicator(r) is None)
         check(rows is not None, "Ctrl+Alt+F2 shows console 2")
         m.type("echo there\n")
-        check(wait_screen(m, lambda r: "there" in r, 15) is not None,
+        check(wait_screen(m, lambda r: "there" in r) is not None,
               "console 2 types as the kernel's")
         m.keys("ctrl-alt-f1")
-        self.expect_lines(23, "Ctrl+Alt+F1 comes back to the viewer, drawn whole")
+        self.expect_lines(first, "Ctrl+Alt+F1 comes back to the viewer, drawn whole")
         m.keys("up")
-        self.expect_lines(22, "back, a key acts at once")
+        self.expect_lines(first - 1, "back, a key acts at once")
 
     def quit_with(self, key):
         if self.start(key):
@@ -503,7 +539,7 @@ class Suite:
         m.keys("d")
         self.expect_lines(18, f"{what}: the viewer runs")
         m.control("kill -TSTP $(vpid)")
-        check(wait_screen(m, lambda r: any("Stopped" in row for row in r), 15)
+        check(wait_screen(m, lambda r: any("Stopped" in row for row in r))
               is not None, f"{what}: the shell says the job stopped")
         check(self.mode() == self.found.split()[0],
               f"{what}: the console's own keyboard mode while stopped", self.state())
@@ -521,14 +557,12 @@ class Suite:
         what = "a console that is not the controlling terminal"
         m = self.m
         m.control("zelvorand </dev/tty3 >/dev/tty3 2>&1 &")
-        deadline = time.monotonic() + 30
-        entered = False
-        while time.monotonic() < deadline and not entered:
+        def entered():
             fields = self.state("/dev/tty3").split()
             # Raw settings: neither canonical input nor echo.
             local = int(fields[2].split(":")[-1], 16) if len(fields) == 3 else 0xA
-            entered = local & 0xA == 0
-            time.sleep(0.2)
+            return local & 0xA == 0
+        entered = eventually(entered)
         running = m.control("vpid")[1].split()
         check(entered and running, f"{what}: the viewer runs on it")
         check(self.mode("/dev/tty3") == "mode=unicode" and not self.guards(),
@@ -845,6 +879,7 @@ def main():
     parser.add_argument("--state", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--unavailable", required=True)
+    parser.add_argument("--processes", required=True)
     args = parser.parse_args()
 
     def unavailable(what):
@@ -870,7 +905,7 @@ def main():
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
     initrd = os.path.join(args.work, "initrd.cpio")
-    initramfs(args.viewer, args.state, busybox, initrd)
+    initramfs(args.viewer, args.state, busybox, args.processes, initrd)
     keymaps = binary_keymaps(args.work)
     if keymaps is None:
         unavailable("loadkeys (kbd) or Debian's console keymaps (console-data)"
@@ -908,7 +943,7 @@ def main():
         if machine:
             machine.close()
         shutil.rmtree(args.work, ignore_errors=True)
-    print(f"linux-console: {passes} passed, {failures} failed")
+    print(f"{SUITE}: {passes} passed, {failures} failed")
     return 1 if failures else 0
 
 

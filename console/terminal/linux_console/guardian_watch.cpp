@@ -60,7 +60,9 @@ bool sameModes(const termios& a, const termios& b) {
 
 // The keyboard first, then the terminal. What the program set is given
 // back only where it is still in force: a shell that has already taken
-// the terminal back keeps its own settings.
+// the terminal back keeps its own settings. The settings come back before
+// the bytes, which take a while on the console: a shell that took the
+// terminal meanwhile would keep the settings it found as its own.
 void restore(const Held& held) {
 #if defined(__linux__)
   if (held.keyboard) {
@@ -73,19 +75,12 @@ void restore(const Held& held) {
 #endif
   if (!held.terminal) return;
   const Message& taken = held.terminalTaken;
-  // Asked again right before the settings are set, since writing to the
-  // console takes a while and the shell may take the terminal meanwhile.
-  const auto stillTheProgramsSettings = [&taken] {
-    termios now{};
-    return tcgetattr(terminalFd, &now) == 0 && sameModes(now, taken.raw);
-  };
-  if (stillTheProgramsSettings()) {
+  termios now{};
+  if (tcgetattr(terminalFd, &now) == 0 && sameModes(now, taken.raw)) {
+    tcsetattr(terminalFd, TCSANOW, &taken.found);
+    tcflush(terminalFd, TCIFLUSH);
     posix::writeAll(terminalFd, {taken.bytes.data(), taken.length},
                     posix::Patience::briefly);
-    if (stillTheProgramsSettings()) {
-      tcsetattr(terminalFd, TCSANOW, &taken.found);
-      tcflush(terminalFd, TCIFLUSH);
-    }
   } else {
     posix::writeAll(terminalFd, paletteReset, posix::Patience::briefly);
   }
