@@ -89,7 +89,7 @@ void traceScreens(std::FILE* out, unsigned seeds, int steps) {
   const std::vector<OutputCapabilities> capabilities = everyCapability();
   for (unsigned seed = 1; seed <= seeds; ++seed) {
     console::testing::RandomConsole screens(seed);
-    std::mt19937 random(seed * 7919u);
+    std::mt19937 random(std::mt19937::result_type{seed} * 7919u);
     auto pick = [&](int low, int high) {
       return std::uniform_int_distribution<int>(low, high)(random);
     };
@@ -151,7 +151,7 @@ void traceViewer(std::FILE* out, unsigned seeds, int keyCount) {
       {"silent", nullptr               },
   };
   for (unsigned seed = 1; seed <= seeds; ++seed) {
-    std::mt19937 random(seed * 104729u);
+    std::mt19937 random(std::mt19937::result_type{seed} * 104729u);
     auto pick = [&](int low, int high) {
       return std::uniform_int_distribution<int>(low, high)(random);
     };
