@@ -95,24 +95,40 @@ class Painter {
   // theirs once the order is known; then the changed cells are cut into
   // runs, each pass's laid out together in painting order.
   void sortIntoPasses() {
+    findLooks();
     passGlyphs();
     orderPasses();
     passBlanks();
     cutRuns();
   }
 
+  // Where each changed cell's look is in the wanted picture, its row
+  // found once for all its cells.
+  void findLooks() {
+    scratch_.looks.resize(changed_.size());
+    const ShownCell* row = nullptr;
+    std::size_t rowEnd = 0;  // of the row found, as an index
+    for (std::size_t n = 0; n < changed_.size(); ++n) {
+      const std::size_t i = changed_[n];
+      if (row == nullptr || i >= rowEnd) {
+        row = wanted_.row(static_cast<int>(rowOf(i)) + 1);
+        rowEnd = (rowOf(i) + 1) * width_;
+      }
+      scratch_.looks[n] = row + (i + width_ - rowEnd);
+    }
+  }
+
   // Each changed glyph to the pass of its colours, made the first time
   // they appear; the pass of the frame's last glyph is marked.
   void passGlyphs() {
     const std::size_t count = changed_.size();
-    const std::size_t* cells = changed_.data();
-    const ShownCell* wanted = wanted_.cells.data();
+    const ShownCell* const* looks = scratch_.looks.data();
     scratch_.passOf.resize(count);
     std::uint16_t* passOf = scratch_.passOf.data();
     passes_.clear();
     std::uint16_t p = 0;  // glyphs come in stretches: the last one is likely
     for (std::size_t n = 0; n < count; ++n) {
-      const ShownCell& c = wanted[cells[n]];
+      const ShownCell& c = *looks[n];
       if (isBlank(c)) {
         passOf[n] = noPass;
         continue;
@@ -176,7 +192,7 @@ class Painter {
     for (std::size_t n = 0; n < count; ++n) {
       if (passOf[n] != noPass) continue;
       const std::size_t end = blankStretchEnd(n);
-      const Rgb background = wanted_.cells[changed_[n]].background;
+      const Rgb background = scratch_.looks[n]->background;
       std::uint16_t owner = ownerBeside(n, end, backgroundOf(background));
       if (owner == noPass) owner = largestOn(background);
       std::fill(passOf + n, passOf + end, owner);
@@ -191,11 +207,12 @@ class Painter {
     const std::size_t count = changed_.size();
     const std::uint16_t* passOf = scratch_.passOf.data();
     const std::size_t rowEnd = (rowOf(cells[n]) + 1) * width_;
-    const std::uint32_t bits = backgroundOf(wanted_.cells[cells[n]].background);
+    const ShownCell* const* looks = scratch_.looks.data();
+    const std::uint32_t bits = backgroundOf(looks[n]->background);
     std::size_t end = n + 1;
     while (end < count && cells[end] == cells[end - 1] + 1 &&
            cells[end] < rowEnd && passOf[end] == noPass &&
-           backgroundOf(wanted_.cells[cells[end]].background) == bits) {
+           backgroundOf(looks[end]->background) == bits) {
       ++end;
     }
     return end;
@@ -443,10 +460,12 @@ class Painter {
   GraphicState colours_;
   CursorState cursor_;
   PaintScratch& scratch_;
-  const std::vector<std::size_t>& changed_;  // indices into wanted_.cells
-  std::vector<Pass>& passes_;                // in the order found
-  std::vector<std::uint16_t>& order_;        // the passes in painting order
-  std::vector<Run>& runs_;                   // each pass's together
+  // Cells as indices, row after row: column c of row r is
+  // (r - 1) * width + c - 1.
+  const std::vector<std::size_t>& changed_;
+  std::vector<Pass>& passes_;          // in the order found
+  std::vector<std::uint16_t>& order_;  // the passes in painting order
+  std::vector<Run>& runs_;             // each pass's together
   bool scrolled_ = false;
   int runsInBand_ = 0;  // not painted yet
 };

@@ -46,13 +46,14 @@ struct PaintScratch {
     std::uint16_t pass;
   };
 
-  std::vector<std::uint16_t> passOf;  // of each changed cell
-  std::vector<Pass> passes;           // in the order found
-  std::vector<int> ranks;             // of each pass
-  std::vector<std::uint16_t> order;   // the passes in painting order
-  std::vector<std::uint16_t> place;   // each pass's in `order`
-  std::vector<FoundRun> found;        // in reading order
-  std::vector<Run> runs;              // each pass's together
+  std::vector<const ShownCell*> looks;  // of each changed cell
+  std::vector<std::uint16_t> passOf;    // of each changed cell
+  std::vector<Pass> passes;             // in the order found
+  std::vector<int> ranks;               // of each pass
+  std::vector<std::uint16_t> order;     // the passes in painting order
+  std::vector<std::uint16_t> place;     // each pass's in `order`
+  std::vector<FoundRun> found;          // in reading order
+  std::vector<Run> runs;                // each pass's together
 };
 
 // The terminal after the bytes.
@@ -61,10 +62,10 @@ struct PaintedFrame {
   CursorState cursor;
 };
 
-// Appends the bytes that make the `changed` cells (indices into
-// wanted.cells, in order) look as in `wanted`, from a terminal in these
-// colours with its cursor here; `band`, when given, is scrolled before any
-// of its rows is painted. The cursor ends where `wanted` shows it, if it
+// Appends the bytes that make the `changed` cells (in order; column c of
+// row r as (r - 1) * width + c - 1) look as in `wanted`, from a terminal in
+// these colours with its cursor here; `band`, when given, is scrolled before
+// any of its rows is painted. The cursor ends where `wanted` shows it, if it
 // does.
 PaintedFrame paintFrame(std::string& out, const Picture& wanted,
                         const std::vector<std::size_t>& changed,

@@ -1,6 +1,7 @@
 #include "console/output/renderer.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <numeric>
 
@@ -19,8 +20,8 @@ void appendChanged(const Picture& shown, const Picture& wanted, int row,
       changed.push_back(start + col);
     return;
   }
-  const ShownCell* want = &wanted.cells[start];
-  const ShownCell* had = &shown.cells[gridIndex({*from, 1}, wanted.width)];
+  const ShownCell* want = wanted.row(row);
+  const ShownCell* had = shown.row(*from);
   for (std::size_t col = 0; col < width; ++col) {
     if (!sameCell(had[col], want[col])) changed.push_back(start + col);
   }
@@ -112,19 +113,35 @@ PaintedFrame paintDifference(std::string& bytes, const TerminalState& terminal,
   return painted;
 }
 
-// The terminal now shows the wanted picture: only the rows painted are
-// copied into what it is believed to show, with their hashes.
+// The terminal now shows the wanted picture. The rows the band keeps
+// move in what it is believed to show as they moved on the terminal, with
+// their hashes; the other rows painted are copied.
 void takeFrame(TerminalState& terminal, const WantedFrame& frame,
-               const std::vector<int>& rowsPainted,
-               const PaintedFrame& painted) {
+               const Difference& difference, const PaintedFrame& painted,
+               RenderScratch& scratch) {
   const Picture& wanted = frame.picture;
   Picture& shown = terminal.picture;
-  for (int row : rowsPainted) {
-    const auto first =
-        wanted.cells.begin() +
-        static_cast<std::ptrdiff_t>(gridIndex({row, 1}, wanted.width));
-    std::copy(first, first + wanted.width,
-              shown.cells.begin() + (first - wanted.cells.begin()));
+  if (difference.band) {
+    const Band& band = *difference.band;
+    std::vector<int>& from = scratch.rowSources;
+    from.resize(at(shown.height) + 1);
+    std::iota(from.begin(), from.end(), 0);
+    std::vector<std::uint64_t>& hashes = terminal.rowHashes;
+    scratch.movedHashes.assign(hashes.begin(), hashes.end());
+    for (int row = band.top; row <= band.bottom; ++row) {
+      from[at(row)] = rowBeforeScroll(band, row).value_or(0);
+      if (from[at(row)] != 0) {
+        hashes[at(row)] = scratch.movedHashes[at(from[at(row)])];
+      }
+    }
+    shown.moveRows(from);
+  }
+  const auto rowBytes =
+      sizeof(ShownCell) * static_cast<std::size_t>(wanted.width);
+  for (int row : difference.rows) {
+    const std::optional<int> from = rowBeforeScroll(difference.band, row);
+    if (from && *from != row) continue;
+    std::memcpy(shown.row(row), wanted.row(row), rowBytes);
     terminal.rowHashes[at(row)] = frame.rowHashes[at(row)];
   }
   shown.cursorVisible = wanted.cursorVisible;
@@ -173,8 +190,7 @@ std::string render(TerminalState& terminal, const WantedFrame& frame,
                    RenderScratch& scratch) {
   const Picture& wanted = frame.picture;
   Picture& shown = terminal.picture;
-  if (shown.width != wanted.width || shown.height != wanted.height ||
-      shown.cells.size() != wanted.cells.size()) {
+  if (shown.width != wanted.width || shown.height != wanted.height) {
     terminal = TerminalState::unknown(wanted.width, wanted.height);
     return render(terminal,
                   {wanted, frame.rowHashes, allRows(wanted.height), {}},
@@ -203,7 +219,7 @@ std::string render(TerminalState& terminal, const WantedFrame& frame,
   std::string bytes;
   const PaintedFrame painted = paintDifference(
       bytes, terminal, wanted, difference, capabilities, scratch.paint);
-  takeFrame(terminal, frame, difference.rows, painted);
+  takeFrame(terminal, frame, difference, painted, scratch);
   return bytes;
 }
 

@@ -20,8 +20,8 @@ constexpr int moveWeight = 4;
 int paintWeight(const Picture& shown, int from, const Picture& wanted,
                 int row) {
   if (sameRow(shown, from, wanted, row)) return 0;
-  const ShownCell* want = &wanted.cells[gridIndex({row, 1}, wanted.width)];
-  const ShownCell* had = &shown.cells[gridIndex({from, 1}, wanted.width)];
+  const ShownCell* want = wanted.row(row);
+  const ShownCell* had = shown.row(from);
   int bytes = 0;
   int gap = moveWeight;  // unchanged cells since the last changed one
   for (int col = 0; col < wanted.width; ++col) {
@@ -88,7 +88,7 @@ int wholeRowBytes(BandSearch& search, int row) {
   if (weight < 0) {
     const Picture& wanted = search.rows.wanted;
     weight = moveWeight;
-    const ShownCell* cell = &wanted.cells[gridIndex({row, 1}, wanted.width)];
+    const ShownCell* cell = wanted.row(row);
     for (int col = 1; col <= wanted.width; ++col, ++cell)
       weight += glyphBytes(cell->glyph);
   }
@@ -219,8 +219,7 @@ std::uint64_t rowHash(const Picture& picture, int row) {
   const int samples = std::min(picture.width, 16);
   if (samples == 0) return 0;
   const auto step = static_cast<std::size_t>(picture.width / samples);
-  const char* cell = reinterpret_cast<const char*>(
-      &picture.cells[gridIndex({row, 1}, picture.width)]);
+  const char* cell = reinterpret_cast<const char*>(picture.row(row));
   std::uint64_t hash = 14695981039346656037u;
   for (int n = 0; n < samples; ++n, cell += step * sizeof(ShownCell)) {
     std::uint64_t low = 0;
