@@ -25,7 +25,7 @@ TEST(Capabilities, WithoutAnyAnswerTheFullPictureAndNoExtras) {
   EXPECT_EQ(Capabilities{}.colours, ColourDepth::trueColour);
   EXPECT_FALSE(Capabilities{}.synchronizedOutput);
   EXPECT_FALSE(Capabilities{}.kittyKeyboard);
-  EXPECT_FALSE(Capabilities{}.consolePalette);
+  EXPECT_FALSE(Capabilities{}.linuxConsole);
 }
 
 struct DepthCase {
@@ -102,7 +102,7 @@ TEST(Capabilities, KnowsTheLinuxConsoleByItsAnswers) {
     SCOPED_TRACE(c.name);
     const TerminalReplies replies = repliesTo(c.replies);
     EXPECT_EQ(isLinuxConsole(replies), c.linuxConsole);
-    EXPECT_EQ(capabilitiesOf(replies).consolePalette, c.linuxConsole);
+    EXPECT_EQ(capabilitiesOf(replies).linuxConsole, c.linuxConsole);
     if (c.linuxConsole) {
       EXPECT_EQ(colourDepthOf(replies), ColourDepth::indexed16);
     }
@@ -146,7 +146,7 @@ const SequenceCase sequenceCases[] = {
     {"kitty keyboard",                   {.kittyKeyboard = true},      "\x1b[>1u", "\x1b[<u"},
     {"synchronized output adds nothing", {.synchronizedOutput = true}, "",         ""       },
     {"the Linux console",
-     {.colours = ColourDepth::indexed16, .consolePalette = true},
+     {.colours = ColourDepth::indexed16, .linuxConsole = true},
      "",                                                                           "\x1b]R" },
 };
 

@@ -4,37 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include "console/terminal/terminal_host.hpp"
-#include "tests/support/fake_terminal.hpp"
 #include "tests/support/pc_codes.hpp"
 #include "tests/support/pictures.hpp"
+#include "tests/support/script_host.hpp"
 
 namespace console {
 namespace {
 
 using testing::extended;
-using namespace std::chrono_literals;
-using testing::FakeTerminal;
 using testing::rowText;
-
-// The glyphs in terminal output, control sequences left out.
-std::string visibleText(std::string_view output) {
-  std::string text;
-  for (std::size_t i = 0; i < output.size(); ++i) {
-    if (output[i] != '\x1b') {
-      text += output[i];
-      continue;
-    }
-    if (i + 1 < output.size() && output[i + 1] == '[') {
-      i += 2;
-      while (i < output.size() && (output[i] < 0x40 || output[i] > 0x7E))
-        ++i;
-    } else {
-      ++i;
-    }
-  }
-  return text;
-}
+using testing::ScriptHost;
 
 TEST(Console, OutOfRangeArgumentsAreIllegalFunctionCallsThatSayWhy) {
   struct Case {
@@ -74,8 +53,7 @@ TEST(Console, OutOfRangeArgumentsAreIllegalFunctionCallsThatSayWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
-    FakeTerminal terminal;
-    TerminalHost host(terminal);
+    ScriptHost host;
     Console console(host);
     console.setScreenMode(c.mode);
     try {
@@ -89,8 +67,7 @@ TEST(Console, OutOfRangeArgumentsAreIllegalFunctionCallsThatSayWhy) {
 }
 
 TEST(Console, LimitsOfTheRangesAreLegal) {
-  FakeTerminal terminal;
-  TerminalHost host(terminal);
+  ScriptHost host;
   Console console(host);
   console.setScreenMode(9);
   EXPECT_NO_THROW(console.moveCursor(25, 80));
@@ -100,45 +77,31 @@ TEST(Console, LimitsOfTheRangesAreLegal) {
   EXPECT_NO_THROW(console.setPaletteEntry(0, 0));
 }
 
-TEST(Console, ADisplayThatCannotShowTheModeStopsBeforeChangingAnything) {
-  struct Case {
-    const char* name;
-    bool isTerminal;
-    TerminalSize size;
-  };
-  const Case cases[] = {
-      {"no terminal",        false, {80, 25}      },
-      {"79 columns",         true,  {79, 40}      },
-      {"23 rows",            true,  {120, 23}     },
-      {"80x23",              true,  {80, 23}      },
-      {"79x24",              true,  {79, 24}      },
-      {"no columns",         true,  {0, 25}       },
-      {"a size past belief", true,  {65535, 65535}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeTerminal terminal;
-    terminal.isTerminal = c.isTerminal;
-    terminal.terminalSize = c.size;
-    TerminalHost host(terminal);
-    Console console(host);
-    EXPECT_THROW(console.setScreenMode(7), IllegalFunctionCall);
-    EXPECT_EQ(terminal.enterCount, 0);
-    EXPECT_EQ(terminal.output, "");
-  }
-}
-
-TEST(Console, SmallestTerminalIs80By24) {
-  FakeTerminal terminal;
-  terminal.terminalSize = {80, 24};
-  TerminalHost host(terminal);
+// A refused entry changes nothing in the console: the screen stays as it
+// was, and the next mode asked for asks the host again.
+TEST(Console, AHostThatRefusesToEnterLeavesEverythingUnchanged) {
+  ScriptHost host({"a"});
+  host.refusesToEnter = true;
   Console console(host);
-  EXPECT_NO_THROW(console.setScreenMode(9));
+  const Screen before = console.screen();
+  EXPECT_THROW(console.setScreenMode(7), IllegalFunctionCall);
+  EXPECT_EQ(host.enterCount, 1);
+  EXPECT_FALSE(host.entered);
+  EXPECT_EQ(console.screen().mode(), before.mode());
+  EXPECT_EQ(console.screen().version(), before.version());
+  EXPECT_EQ(console.pollKey(), "");  // no keyboard yet: the key waits
+  EXPECT_TRUE(host.shown.empty());
+
+  host.refusesToEnter = false;
+  console.setScreenMode(7);
+  EXPECT_EQ(host.enterCount, 2);
+  EXPECT_TRUE(host.entered);
+  EXPECT_EQ(console.screen().mode(), 7);
+  EXPECT_EQ(console.pollKey(), "a");
 }
 
 TEST(Console, SelectingTheCurrentModeLeavesTheScreenUntouched) {
-  FakeTerminal terminal;
-  TerminalHost host(terminal);
+  ScriptHost host;
   Console console(host);
   console.setScreenMode(9);
   console.setForeground(4);
@@ -146,96 +109,54 @@ TEST(Console, SelectingTheCurrentModeLeavesTheScreenUntouched) {
   console.setScreenMode(9);
   EXPECT_EQ(rowText(console.screen(), 1), "stays");
   EXPECT_EQ(console.screen().foreground(), 4);
+  EXPECT_EQ(host.enterCount, 1);
 }
 
+// A poll never waits: the key that comes during the next wait is not
+// there before it, and an extended key is its two characters at once.
 TEST(Console, PollWithNothingPendingReturnsAtOnceAndPgDnIsCodeZeroThenQ) {
-  FakeTerminal terminal;
-  TerminalHost host(terminal);
+  ScriptHost host;
+  host.type(extended('Q'));
   Console console(host);
   console.setScreenMode(9);
   EXPECT_EQ(console.pollKey(), "");
-  terminal.type("\x1b[6~");
+  console.waitForInput();
   EXPECT_EQ(console.pollKey(), extended('Q'));
   EXPECT_EQ(console.pollKey(), "");
 }
 
-TEST(Console, DrawsOnlyWhenAboutToWaitForAKey) {
-  FakeTerminal terminal;
-  TerminalHost host(terminal);
+TEST(Console, ShowsTheScreenOnlyWhenNoKeyIsPending) {
+  ScriptHost host({"a"});
+  host.type("b");
   Console console(host);
   console.setScreenMode(9);
   console.printLine("hello");
   console.setPaletteEntry(15, 1);
-  EXPECT_EQ(terminal.output, "");
-  terminal.type("a");
-  EXPECT_EQ(console.pollKey(), "a");  // a key was pending: no wait, no draw
-  EXPECT_EQ(terminal.output, "");
+  EXPECT_TRUE(host.shown.empty());
+  EXPECT_EQ(console.pollKey(), "a");  // a key was pending: no wait, no show
+  EXPECT_TRUE(host.shown.empty());
   EXPECT_EQ(console.pollKey(), "");
-  EXPECT_EQ(terminal.writes.size(), 1u);
-  EXPECT_NE(visibleText(terminal.output).find("hello"), std::string::npos);
-  terminal.type("b", 1s);
-  console.waitForInput();  // nothing changed: nothing more to write
+  ASSERT_EQ(host.shown.size(), 1u);
+  EXPECT_EQ(rowText(host.shown[0], 1), "hello");
+  EXPECT_EQ(host.shown[0].palette()[15], 1);
+  console.printText("again");
+  console.waitForInput();  // shows what changed before it waits
+  ASSERT_EQ(host.shown.size(), 2u);
+  EXPECT_EQ(rowText(host.shown[1], 2), "again");
   EXPECT_EQ(console.pollKey(), "b");
-  EXPECT_EQ(terminal.writes.size(), 1u);
+  EXPECT_EQ(host.shown.size(), 2u);
 }
 
-TEST(Console, LoneEscIsTheEscKeyOnceTheTerminalIsQuiet) {
-  FakeTerminal terminal;
-  TerminalHost host(terminal);
-  Console console(host);
-  console.setScreenMode(9);
-  terminal.type("\x1b");
-  EXPECT_EQ(console.pollKey(), "");
-  console.waitForInput();  // waits only the escape time, then goes quiet
-  EXPECT_EQ(console.pollKey(), "\x1b");
-}
-
-TEST(Console, SequenceSplitAcrossReadsIsOneKey) {
-  FakeTerminal terminal;
-  TerminalHost host(terminal);
-  Console console(host);
-  console.setScreenMode(9);
-  terminal.type("\x1b");
-  terminal.type("[B", 5ms);
-  EXPECT_EQ(console.pollKey(), "");
-  console.waitForInput();
-  EXPECT_EQ(console.pollKey(), extended(80));
-}
-
-TEST(Console, GivesTheTerminalBackWhenDestroyed) {
-  FakeTerminal terminal;
+TEST(Console, GivesTheHostBackWhenDestroyed) {
+  ScriptHost host;
   {
-    TerminalHost host(terminal);
     Console console(host);
     console.setScreenMode(9);
-    EXPECT_TRUE(terminal.entered);
+    EXPECT_TRUE(host.entered);
+    EXPECT_EQ(host.leaveCount, 0);
   }
-  EXPECT_FALSE(terminal.entered);
-  EXPECT_EQ(terminal.leaveCount, 1);
-}
-
-TEST(Console, ResizeRepaintsAndATooSmallTerminalShowsANotice) {
-  FakeTerminal terminal;
-  TerminalHost host(terminal);
-  Console console(host);
-  console.setScreenMode(9);
-  console.printText("text");
-  EXPECT_EQ(console.pollKey(), "");
-  const std::size_t firstFrame = terminal.output.size();
-
-  terminal.resize({60, 20});
-  console.waitForInput();
-  EXPECT_EQ(console.pollKey(), "");
-  const std::string notice = visibleText(terminal.output.substr(firstFrame));
-  EXPECT_NE(notice.find("80"), std::string::npos);
-  EXPECT_EQ(notice.find("text"), std::string::npos);
-  const std::size_t noticeEnd = terminal.output.size();
-
-  terminal.resize({80, 25});
-  console.waitForInput();
-  EXPECT_EQ(console.pollKey(), "");
-  EXPECT_NE(visibleText(terminal.output.substr(noticeEnd)).find("text"),
-            std::string::npos);
+  EXPECT_FALSE(host.entered);
+  EXPECT_EQ(host.leaveCount, 1);
 }
 
 }  // namespace

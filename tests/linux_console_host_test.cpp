@@ -111,12 +111,14 @@ TEST(LinuxConsoleHost, BackFromAnotherConsoleTheScreenIsDrawnWholeAtOnce) {
 TEST(LinuxConsoleHost, AKeyboardRawNoMoreAfterARepaintSendsBytesAgain) {
   LinuxConsole console;
   console.host.enter();
+  console.terminal.type("\x12\x92");  // e, as a scan code, not taken yet
+  console.host.waitForInput();
   console.keyboard.kernelState.reset();
   console.terminal.resize({80, 25});
   console.terminal.type("q");
   console.host.waitForInput();
   console.host.waitForInput();
-  EXPECT_EQ(keysTaken(console.host), std::vector<std::string>{"q"});
+  EXPECT_EQ(keysTaken(console.host), (std::vector<std::string>{"e", "q"}));
 }
 
 }  // namespace

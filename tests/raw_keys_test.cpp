@@ -1,5 +1,6 @@
 #include "console/terminal/linux_console/raw_keys.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ using FakeKeyboard = testing::FakeConsoleKeyboard;
 
 std::string takeAll(RawKeys& keys) {
   std::string all;
-  for (std::string key = keys.takeKey(); !key.empty(); key = keys.takeKey()) {
+  for (std::string key = keys.takeKey({}); !key.empty();
+       key = keys.takeKey({})) {
     all += key;
   }
   return all;
@@ -28,7 +30,8 @@ const std::string ctrlAltF2 = "\x1d\x38\x3c\xbc\xb8\x9d";
 TEST(RawKeys, KeysComeInOrderAndTheLocksAreShownAsTheyChange) {
   FakeKeyboard keyboard;
   RawKeys keys(keyboard, {});
-  keys.take("\x10\x90\x3a\xba\x10\x45\xc5\x48");  // q, Caps, q, Num, keypad 8
+  keys.add("\x10\x90\x3a\xba\x10\x45\xc5\x48",
+           {});  // q, Caps, q, Num, keypad 8
   EXPECT_EQ(takeAll(keys), "qQ8");
   EXPECT_EQ(keyboard.shownLocks,
             (std::vector<unsigned>{lock::caps, lock::caps | lock::num}));
@@ -37,35 +40,35 @@ TEST(RawKeys, KeysComeInOrderAndTheLocksAreShownAsTheyChange) {
 TEST(RawKeys, CtrlAltFnSwitchesAwayUntilThisConsoleIsShownAgain) {
   FakeKeyboard keyboard;
   RawKeys keys(keyboard, {});
-  keys.take(ctrlAltF2 + "\x10");  // q typed before the switch took effect
+  keys.add(ctrlAltF2 + "\x10", {});  // q typed before the switch took effect
   EXPECT_EQ(keyboard.switches, std::vector<int>{2});
   EXPECT_EQ(takeAll(keys), "q");
-  ASSERT_TRUE(keys.away());
+  ASSERT_EQ(keys.askAgainIn({}), RawKeys::awayCheck);
   keyboard.isShown = false;
-  EXPECT_FALSE(keys.cameBack());
+  EXPECT_FALSE(keys.shownAgain());
   keyboard.isShown = true;
-  EXPECT_TRUE(keys.cameBack());
-  EXPECT_FALSE(keys.away());
-  EXPECT_FALSE(keys.cameBack());  // once
+  EXPECT_TRUE(keys.shownAgain());
+  EXPECT_EQ(keys.askAgainIn({}), std::nullopt);
+  EXPECT_FALSE(keys.shownAgain());  // once
 }
 
 TEST(RawKeys, ASwitchTheKeyboardRefusesLeavesItHere) {
   FakeKeyboard keyboard;
   RawKeys keys(keyboard, {});
-  keys.take("\x1d\x38\x3b");  // Ctrl+Alt+F1, to this very console
+  keys.add("\x1d\x38\x3b", {});  // Ctrl+Alt+F1, to this very console
   EXPECT_EQ(keyboard.switches, std::vector<int>{1});
-  EXPECT_FALSE(keys.away());
+  EXPECT_EQ(keys.askAgainIn({}), std::nullopt);
   EXPECT_EQ(takeAll(keys), "");
 }
 
 TEST(RawKeys, AResyncTakesTheKernelsModifiersAndLocks) {
   FakeKeyboard keyboard;
   RawKeys keys(keyboard, {});
-  keys.take(ctrlAltF2);
+  keys.add(ctrlAltF2, {});
   // Back with Alt still held on the other console, Num Lock on there.
   keyboard.kernelState = KeyboardState{lock::num, keys::alt};
-  ASSERT_TRUE(keys.resync());
-  keys.take("\x3b\xb8\x48");  // F1, Alt up at last, keypad 8
+  ASSERT_TRUE(keys.resync(false));
+  keys.add("\x3b\xb8\x48", {});  // F1, Alt up at last, keypad 8
   EXPECT_EQ(takeAll(keys), extended(104) + "8");
 }
 
@@ -73,7 +76,7 @@ TEST(RawKeys, ResyncFailsOnceTheKeyboardIsRawNoMore) {
   FakeKeyboard keyboard;
   RawKeys keys(keyboard, {});
   keyboard.kernelState.reset();
-  EXPECT_FALSE(keys.resync());
+  EXPECT_FALSE(keys.resync(false));
 }
 
 }  // namespace

@@ -4,16 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "console/terminal/terminal_host.hpp"
-#include "tests/support/fake_terminal.hpp"
 #include "tests/support/pictures.hpp"
+#include "tests/support/script_host.hpp"
 
 namespace viewer {
 namespace {
 
 using console::testing::attributeRow;
-using console::testing::FakeTerminal;
 using console::testing::rowText;
+using console::testing::ScriptHost;
 
 class ScreenFrame : public ::testing::Test {
  protected:
@@ -24,8 +23,7 @@ class ScreenFrame : public ::testing::Test {
   }
   const console::Screen& screen() const { return console.screen(); }
 
-  FakeTerminal terminal;
-  console::TerminalHost host{terminal};
+  ScriptHost host;
   console::Console console{host};
 };
 
@@ -65,9 +63,9 @@ TEST_F(ScreenFrame, LeavesCursorForegroundAndThePaletteForTheLoop) {
   EXPECT_EQ(screen().palette(), expected);
 }
 
-TEST_F(ScreenFrame, DrawsNothingOnTheTerminalByItself) {
-  EXPECT_TRUE(terminal.entered);
-  EXPECT_EQ(terminal.output, "");
+TEST_F(ScreenFrame, ShowsNothingByItself) {
+  EXPECT_TRUE(host.entered);
+  EXPECT_TRUE(host.shown.empty());
 }
 
 }  // namespace

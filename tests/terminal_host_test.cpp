@@ -4,12 +4,15 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "console/console.hpp"
 #include "tests/support/fake_terminal.hpp"
+#include "tests/support/pc_codes.hpp"
 #include "tests/support/recorded_replies.hpp"
 
 namespace console {
@@ -156,6 +159,27 @@ TEST(TerminalHost, TheRestOfACutSequenceIsDroppedUntilTheTerminalGoesQuiet) {
   }
 }
 
+// DEL is Backspace, unless the terminal's erase character is BS: then
+// BS is Backspace and DEL comes from Ctrl+Backspace. The user may change
+// it at the shell during a stop, and only then.
+TEST(TerminalHost, TheEraseCharacterIsTheOneFoundAtEntryOrAfterAStop) {
+  FakeTerminal terminal;
+  terminal.erase = 0x7F;
+  TerminalHost host(terminal);
+  host.enter();
+  const std::string backspace = "\x08";
+  const std::string ctrlBackspace = "\x7f";
+  terminal.erase = 0x08;  // not read while the program has the terminal
+  terminal.type("\x7f");
+  host.waitForInput();
+  EXPECT_EQ(keysTaken(host), std::vector<std::string>{backspace});
+  terminal.stopAndContinue();
+  terminal.type("\x7f");
+  host.waitForInput();
+  host.waitForInput();
+  EXPECT_EQ(keysTaken(host), std::vector<std::string>{ctrlBackspace});
+}
+
 TEST(TerminalHost, ModesFollowTheAnswer) {
   struct Case {
     const char* terminal;
@@ -255,7 +279,7 @@ TEST(TerminalHost, OnTheLinuxConsoleSetsItsPaletteToTheScreensAndDrawsBySgr) {
 
 TEST(TerminalHost, ElsewhereNeverTouchesThePalette) {
   for (const auto& recorded : testing::recordedReplies) {
-    if (recorded.expected.consolePalette) continue;
+    if (recorded.expected.linuxConsole) continue;
     SCOPED_TRACE(recorded.terminal);
     FakeTerminal terminal;
     terminal.probeAnswer = recorded.bytes;
@@ -318,6 +342,146 @@ TEST(TerminalHost, FramesAreSynchronizedOnlyWhereTheTerminalSaidItCan) {
       }
     }
   }
+}
+
+// A console over the terminal host: what only a terminal shows, the sizes
+// it refuses, the timing of its bytes, what it writes for each frame.
+
+// The glyphs in terminal output, control sequences left out.
+std::string visibleText(std::string_view output) {
+  std::string text;
+  for (std::size_t i = 0; i < output.size(); ++i) {
+    if (output[i] != '\x1b') {
+      text += output[i];
+      continue;
+    }
+    if (i + 1 < output.size() && output[i + 1] == '[') {
+      i += 2;
+      while (i < output.size() && (output[i] < 0x40 || output[i] > 0x7E))
+        ++i;
+    } else {
+      ++i;
+    }
+  }
+  return text;
+}
+
+TEST(ConsoleOnATerminal,
+     ADisplayThatCannotShowTheModeStopsBeforeChangingAnything) {
+  struct Case {
+    const char* name;
+    bool isTerminal;
+    TerminalSize size;
+  };
+  const Case cases[] = {
+      {"no terminal",        false, {80, 25}      },
+      {"79 columns",         true,  {79, 40}      },
+      {"23 rows",            true,  {120, 23}     },
+      {"80x23",              true,  {80, 23}      },
+      {"79x24",              true,  {79, 24}      },
+      {"no columns",         true,  {0, 25}       },
+      {"a size past belief", true,  {65535, 65535}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTerminal terminal;
+    terminal.isTerminal = c.isTerminal;
+    terminal.terminalSize = c.size;
+    TerminalHost host(terminal);
+    Console console(host);
+    EXPECT_THROW(console.setScreenMode(7), IllegalFunctionCall);
+    EXPECT_EQ(terminal.enterCount, 0);
+    EXPECT_EQ(terminal.output, "");
+  }
+}
+
+TEST(ConsoleOnATerminal, SmallestTerminalIs80By24) {
+  FakeTerminal terminal;
+  terminal.terminalSize = {80, 24};
+  TerminalHost host(terminal);
+  Console console(host);
+  EXPECT_NO_THROW(console.setScreenMode(9));
+}
+
+// A frame is one write, made only when the console is about to wait; a
+// screen shown again unchanged writes nothing.
+TEST(ConsoleOnATerminal, DrawsOnlyWhenAboutToWaitForAKey) {
+  FakeTerminal terminal;
+  TerminalHost host(terminal);
+  Console console(host);
+  console.setScreenMode(9);
+  console.printLine("hello");
+  console.setPaletteEntry(15, 1);
+  EXPECT_EQ(terminal.output, "");
+  terminal.type("a");
+  EXPECT_EQ(console.pollKey(), "a");  // a key was pending: no wait, no draw
+  EXPECT_EQ(terminal.output, "");
+  EXPECT_EQ(console.pollKey(), "");
+  EXPECT_EQ(terminal.writes.size(), 1u);
+  EXPECT_NE(visibleText(terminal.output).find("hello"), std::string::npos);
+  terminal.type("b", 1s);
+  console.waitForInput();  // nothing changed: nothing more to write
+  EXPECT_EQ(console.pollKey(), "b");
+  EXPECT_EQ(terminal.writes.size(), 1u);
+}
+
+TEST(ConsoleOnATerminal, LoneEscIsTheEscKeyOnceTheTerminalIsQuiet) {
+  FakeTerminal terminal;
+  TerminalHost host(terminal);
+  Console console(host);
+  console.setScreenMode(9);
+  terminal.type("\x1b");
+  EXPECT_EQ(console.pollKey(), "");
+  console.waitForInput();  // waits only the escape time, then goes quiet
+  EXPECT_EQ(console.pollKey(), "\x1b");
+}
+
+TEST(ConsoleOnATerminal, SequenceSplitAcrossReadsIsOneKey) {
+  FakeTerminal terminal;
+  TerminalHost host(terminal);
+  Console console(host);
+  console.setScreenMode(9);
+  terminal.type("\x1b");
+  terminal.type("[B", 5ms);
+  EXPECT_EQ(console.pollKey(), "");
+  console.waitForInput();
+  EXPECT_EQ(console.pollKey(), testing::extended(80));
+}
+
+TEST(ConsoleOnATerminal, GivesTheTerminalBackWhenDestroyed) {
+  FakeTerminal terminal;
+  {
+    TerminalHost host(terminal);
+    Console console(host);
+    console.setScreenMode(9);
+    EXPECT_TRUE(terminal.entered);
+  }
+  EXPECT_FALSE(terminal.entered);
+  EXPECT_EQ(terminal.leaveCount, 1);
+}
+
+TEST(ConsoleOnATerminal, ResizeRepaintsAndATooSmallTerminalShowsANotice) {
+  FakeTerminal terminal;
+  TerminalHost host(terminal);
+  Console console(host);
+  console.setScreenMode(9);
+  console.printText("text");
+  EXPECT_EQ(console.pollKey(), "");
+  const std::size_t firstFrame = terminal.output.size();
+
+  terminal.resize({60, 20});
+  console.waitForInput();
+  EXPECT_EQ(console.pollKey(), "");
+  const std::string notice = visibleText(terminal.output.substr(firstFrame));
+  EXPECT_NE(notice.find("80"), std::string::npos);
+  EXPECT_EQ(notice.find("text"), std::string::npos);
+  const std::size_t noticeEnd = terminal.output.size();
+
+  terminal.resize({80, 25});
+  console.waitForInput();
+  EXPECT_EQ(console.pollKey(), "");
+  EXPECT_NE(visibleText(terminal.output.substr(noticeEnd)).find("text"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -5,52 +5,51 @@
 
 #include <gtest/gtest.h>
 
-#include "console/terminal/terminal_host.hpp"
-#include "tests/support/fake_terminal.hpp"
 #include "tests/support/golden.hpp"
+#include "tests/support/pc_codes.hpp"
 #include "tests/support/pictures.hpp"
+#include "tests/support/script_host.hpp"
 #include "viewer/document_lines.hpp"
 
 namespace viewer {
 namespace {
 
-using namespace std::chrono_literals;
-using console::testing::FakeTerminal;
+using console::testing::extended;
 using console::testing::golden;
+using console::testing::KeysEnded;
 using console::testing::rowText;
 using console::testing::screenAttributes;
 using console::testing::screenText;
-using console::testing::ScriptEnded;
+using console::testing::ScriptHost;
 
-// What a few keys send in common terminals.
-const std::string down = "\x1b[B";
-const std::string downApplication = "\x1bOB";
-const std::string up = "\x1b[A";
-const std::string pageDown = "\x1b[6~";
-const std::string pageUp = "\x1b[5~";
-const std::string home = "\x1b[H";
-const std::string end = "\x1b[F";
-const std::string f10 = "\x1b[21~";
-const std::string shiftF2 = "\x1b[1;2Q";
-const std::string ctrlEnd = "\x1b[1;5F";
-const std::string ctrlF7 = "\x1b[18;5~";
-const std::string ctrlF8 = "\x1b[19;5~";
-const std::string altF1 = "\x1b[1;3P";
-const std::string altF9 = "\x1b[20;3~";
-const std::string altF10 = "\x1b[21;3~";
-const std::string altQ = "\x1bq";
+// The PC key codes of a few keys.
+const std::string down = extended(80);
+const std::string up = extended(72);
+const std::string pageDown = extended(81);
+const std::string pageUp = extended(73);
+const std::string home = extended(71);
+const std::string end = extended(79);
+const std::string f10 = extended(68);
+const std::string shiftF2 = extended(85);
+const std::string ctrlEnd = extended(117);
+const std::string ctrlF7 = extended(100);
+const std::string ctrlF8 = extended(101);
+const std::string altF1 = extended(104);
+const std::string altF9 = extended(112);
+const std::string altF10 = extended(113);
+const std::string altQ = extended(16);
 
-// The viewer on an in-memory terminal, each key arriving a moment after
-// the one before, until the keys run out (or a key quits).
+// The viewer on an in-memory host, each key arriving in a wait after the
+// one before, until the keys run out (or a key quits).
 class ViewerRun {
  public:
   explicit ViewerRun(const std::vector<std::string>& keys) {
     for (const std::string& key : keys)
-      terminal.type(key, 100ms);
+      host.type(key);
     try {
       runViewer(console);
       quit = true;
-    } catch (const ScriptEnded&) {
+    } catch (const KeysEnded&) {
     }
   }
 
@@ -76,8 +75,7 @@ class ViewerRun {
     return 0;
   }
 
-  FakeTerminal terminal;
-  console::TerminalHost host{terminal};
+  ScriptHost host;
   console::Console console{host};
   bool quit = false;
 };
@@ -113,7 +111,6 @@ TEST(ViewerMain, KeysThroughTheWholeProgram) {
   const std::string d = "d";
   const KeyScript scripts[] = {
       {"Down",                          {down},                                     2  },
-      {"Down in application mode",      {downApplication},                          2  },
       {"typed p",                       {"p"},                                      2  },
       {"Alt+F9",                        {altF9},                                    2  },
       {"Up at the first line",          {up},                                       1  },
@@ -161,17 +158,15 @@ TEST(ViewerMain, QuitKeysSelectModeZeroAndDrawNothingAfter) {
     EXPECT_EQ(run.screen().mode(), 0);
     EXPECT_EQ(screenText(run.screen()), std::string(25, '\n'));
     // One frame at start, one after Down; none after the quit key.
-    EXPECT_EQ(run.terminal.writes.size(), 2u);
+    EXPECT_EQ(run.host.shown.size(), 2u);
   }
 }
 
 TEST(ViewerMain, ABurstOfKeysIsDrawnOnce) {
-  FakeTerminal terminal;
-  terminal.type(down + down + down + "d");
-  console::TerminalHost host(terminal);
+  ScriptHost host({down, down, down, "d"});
   console::Console console(host);
-  EXPECT_THROW(runViewer(console), ScriptEnded);
-  EXPECT_EQ(terminal.writes.size(), 1u);
+  EXPECT_THROW(runViewer(console), KeysEnded);
+  EXPECT_EQ(host.shown.size(), 1u);
   EXPECT_EQ(rowText(console.screen(), 23).substr(62), " 21 - 38");
 }
 

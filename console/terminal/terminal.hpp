@@ -3,20 +3,16 @@
 // (terminal_session) or one in memory for tests.
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/errors.hpp"
 #include "console/output/terminal_size.hpp"
+#include "console/terminal/input/key_source.hpp"
 
 namespace console {
-
-namespace linux_console {
-class ConsoleKeyboard;
-}
-
-using Clock = std::chrono::steady_clock;
 
 struct TerminalInput {
   std::string bytes;          // what arrived, possibly nothing
@@ -56,11 +52,12 @@ class Terminal {
   virtual Clock::time_point now() = 0;
   // termios VERASE: the byte the Backspace key sends.
   virtual unsigned char eraseCharacter() = 0;
-  // Where keys come from: the Linux console's keyboard as the PC's own
-  // scan codes from now on, where this terminal is such a console and lets
-  // the program have it, given back with the terminal; nothing, with
-  // nothing changed, elsewhere.
-  virtual linux_console::ConsoleKeyboard* takeScanCodes() { return nullptr; }
+  // The keys of the Linux console's keyboard as the PC's own scan codes,
+  // from now on, where this terminal is such a console and lets the
+  // program have it (given back with the terminal); nothing, with nothing
+  // changed, elsewhere. The source lives no longer than the terminal's
+  // stay in the program's modes.
+  virtual std::unique_ptr<KeySource> takeScanCodes() { return nullptr; }
 };
 
 }  // namespace console

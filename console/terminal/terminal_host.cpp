@@ -1,7 +1,6 @@
 #include "console/terminal/terminal_host.hpp"
 
-#include <algorithm>
-#include <optional>
+#include <utility>
 
 #include "console/output/console_palette.hpp"
 
@@ -13,65 +12,56 @@ void TerminalHost::enter() {
   if (entered_) return;
   terminal_.enter();
   entered_ = true;
-  probe();
-  capabilities_ = capabilitiesOf(probeReader_.replies());
+  auto bytes = std::make_unique<ByteKeys>(terminal_);
+  ByteKeys& probing = *bytes;
+  keys_ = std::move(bytes);
+  capabilities_ = capabilitiesOf(probe(probing));
   terminal_.addModes(startSequence(capabilities_), exitSequence(capabilities_));
   display_.reset(terminal_.size());
   display_.setCapabilities(outputCapabilitiesOf(capabilities_));
   consoleColours_.reset();
   readSinceShown_ = false;
   // Its answers come the keyboard's way: only now is the probe out of it.
-  if (capabilities_.consolePalette) takeScanCodes();
-}
-
-void TerminalHost::takeScanCodes() {
-  rawKeys_.reset();
-  linux_console::ConsoleKeyboard* keyboard = terminal_.takeScanCodes();
-  if (keyboard == nullptr) return;
-  if (const auto state = keyboard->state()) rawKeys_.emplace(*keyboard, *state);
+  if (capabilities_.linuxConsole) {
+    if (std::unique_ptr<KeySource> scanCodes = terminal_.takeScanCodes()) {
+      switchKeys(std::move(scanCodes));
+    }
+  }
 }
 
 // Asks, and waits for the answer at most probeTimeout; what has come by
 // then counts, the defaults stand for the rest. What is typed meanwhile is
-// kept for takeKey, in order, so that it acts once the first frame is
-// shown. A stop waits for the answer; a stop that could not wait (SIGSTOP)
-// may have cost it, so the terminal is asked again when continued.
-void TerminalHost::probe() {
+// kept, in order, so that it acts once the first frame is shown. A stop
+// waits for the answer; a stop that could not wait (SIGSTOP) may have cost
+// it, so the terminal is asked again when continued.
+TerminalReplies TerminalHost::probe(ByteKeys& keys) {
   terminal_.deferStops(true);
-  Clock::time_point deadline = askTerminal();
+  Clock::time_point deadline = askTerminal(keys);
   for (Clock::time_point now = terminal_.now();
-       !probeReader_.answered() && now < deadline; now = terminal_.now()) {
+       keys.answerDue() && now < deadline; now = terminal_.now()) {
     const TerminalInput input = terminal_.poll(deadline - now);
     take(input);
-    if (input.resumed) {
-      probeReader_.askedAgain();
-      deadline = askTerminal();
-    }
-    while (!probeReader_.answered()) {
-      const std::optional<InputItem> item =
-          input_.next(terminal_.now(), terminal_.eraseCharacter());
-      if (!item) break;
-      if (std::string key = probeReader_.take(*item); !key.empty()) {
-        typedDuringProbe_.push(std::move(key));
-      }
-    }
-    input_.expectReplies(!probeReader_.answered());
+    if (input.resumed) deadline = askTerminal(keys);
+    keys.sortReplies(terminal_.now());
   }
   terminal_.deferStops(false);
   // A stop that waited for the answer is acted on before the first frame.
   take(terminal_.poll(Clock::duration::zero()));
+  return keys.replies();
 }
 
 // Writes the questions; returns until when their answer is waited for.
-Clock::time_point TerminalHost::askTerminal() {
+Clock::time_point TerminalHost::askTerminal(ByteKeys& keys) {
   terminal_.write(probeQuery);
-  input_.expectReplies(true);
+  keys.questionsAsked();
   return terminal_.now() + probeTimeout;
 }
 
 void TerminalHost::leave() {
   if (!entered_) return;
   entered_ = false;
+  // A scan-code source lives no longer than the terminal's modes.
+  keys_.reset();
   terminal_.leave();
 }
 
@@ -79,7 +69,7 @@ void TerminalHost::show(const Screen& screen) {
   if (!entered_) return;
   readSinceShown_ = false;
   std::string bytes;
-  if (capabilities_.consolePalette) bytes = consolePaletteFor(screen);
+  if (capabilities_.linuxConsole) bytes = consolePaletteFor(screen);
   bytes += display_.frame(screen, terminal_.size());
   if (!bytes.empty()) terminal_.write(bytes);
 }
@@ -111,36 +101,21 @@ std::string TerminalHost::takeKey() {
     keysSinceLook_ = 0;
     take(terminal_.poll(Clock::duration::zero()));
   }
-  if (std::string key = typedDuringProbe_.take(); !key.empty()) return key;
-  while (const std::optional<InputItem> item =
-             input_.next(terminal_.now(), terminal_.eraseCharacter())) {
-    // An answer that comes after the wait is no key, but ends the wait
-    // for it.
-    std::string key = probeReader_.take(*item);
-    input_.expectReplies(!probeReader_.answered());
-    if (!key.empty()) return key;
-  }
-  if (rawKeys_) {
-    if (std::string key = rawKeys_->takeKey(); !key.empty()) return key;
+  if (std::string key = keys_->takeKey(terminal_.now()); !key.empty()) {
+    return key;
   }
   keysSinceLook_ = 0;
   return {};
 }
 
+// An unfinished sequence waits only until the terminal has been quiet
+// long enough to tell a lone ESC, or a cut sequence, from the rest of it
+// still on its way.
 void TerminalHost::waitForInput() {
   if (!entered_) return;
-  // An unfinished sequence waits only until the terminal has been quiet
-  // long enough to tell a lone ESC, or a cut sequence, from the rest of
-  // it still on its way.
-  std::optional<Clock::duration> timeout = input_.settlesIn(terminal_.now());
-  if (rawKeys_ && rawKeys_->away()) {
-    using linux_console::RawKeys;
-    timeout = std::min<Clock::duration>(timeout.value_or(RawKeys::awayCheck),
-                                        RawKeys::awayCheck);
-  }
-  TerminalInput input = terminal_.poll(timeout);
+  TerminalInput input = terminal_.poll(keys_->askAgainIn(terminal_.now()));
   // Shown again after a switch: the console may have been written to.
-  if (rawKeys_ && rawKeys_->cameBack()) input.needsRepaint = true;
+  if (keys_->shownAgain()) input.needsRepaint = true;
   take(input);
 }
 
@@ -151,13 +126,24 @@ void TerminalHost::take(const TerminalInput& input) {
     // Given back meanwhile, the console has its own colours again.
     consoleColours_.reset();
     // And its keyboard may have been elsewhere.
-    if (rawKeys_ && !rawKeys_->resync()) rawKeys_.reset();
+    if (!keys_->resync(input.resumed)) {
+      switchKeys(std::make_unique<ByteKeys>(terminal_));
+    }
   }
-  if (rawKeys_) {
-    rawKeys_->take(input.bytes);
-  } else {
-    input_.add(input.bytes, terminal_.now());
+  keys_->add(input.bytes, terminal_.now());
+}
+
+// The keys the source had ready come first from the next one, in order.
+void TerminalHost::switchKeys(std::unique_ptr<KeySource> next) {
+  // Whatever the old source still holds has waited long enough to be
+  // whole: nothing more of it will come its way.
+  const Clock::time_point settled =
+      terminal_.now() + InputQueue::sequenceTimeout;
+  for (std::string key = keys_->takeKey(settled); !key.empty();
+       key = keys_->takeKey(settled)) {
+    next->keepFirst(std::move(key));
   }
+  keys_ = std::move(next);
 }
 
 }  // namespace console

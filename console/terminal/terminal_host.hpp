@@ -1,18 +1,17 @@
 #pragma once
 // The console shown on a byte terminal: the screen becomes a picture, the
-// picture the fewest bytes that make the terminal show it, and the bytes
-// the terminal sends become PC key codes.
+// picture the fewest bytes that make the terminal show it, and what the
+// terminal sends becomes PC key codes through the key source it has.
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "console/host.hpp"
-#include "console/key_queue.hpp"
 #include "console/output/terminal_display.hpp"
-#include "console/terminal/input/input_queue.hpp"
-#include "console/terminal/linux_console/raw_keys.hpp"
+#include "console/terminal/byte_keys.hpp"
+#include "console/terminal/input/key_source.hpp"
 #include "console/terminal/probe/capabilities.hpp"
-#include "console/terminal/probe/probe.hpp"
 #include "console/terminal/terminal.hpp"
 
 namespace console {
@@ -32,11 +31,11 @@ class TerminalHost final : public Host {
   // again, so that a request to end acts at once however much is queued.
   static constexpr int keysBetweenLooks = 64;
 
-  void probe();
-  Clock::time_point askTerminal();
+  TerminalReplies probe(ByteKeys& keys);
+  Clock::time_point askTerminal(ByteKeys& keys);
   std::string consolePaletteFor(const Screen& screen);
   void take(const TerminalInput& input);
-  void takeScanCodes();
+  void switchKeys(std::unique_ptr<KeySource> next);
 
   Terminal& terminal_;
   bool entered_ = false;
@@ -44,12 +43,9 @@ class TerminalHost final : public Host {
   TerminalDisplay display_;
   // What the Linux console's palette holds, when known.
   std::optional<SixteenColours> consoleColours_;
-  InputQueue input_;
-  ProbeReader probeReader_;
-  KeyQueue typedDuringProbe_;
-  // Where keys come from: the bytes the terminal sends, or, once the Linux
-  // console's keyboard is taken raw, its scan codes.
-  std::optional<linux_console::RawKeys> rawKeys_;
+  // The bytes the terminal sends, or, once the Linux console's keyboard
+  // is taken raw, its scan codes.
+  std::unique_ptr<KeySource> keys_;
   bool readSinceShown_ = false;
   int keysSinceLook_ = 0;
 };

@@ -11,10 +11,17 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "console/output/picture.hpp"
+#include "console/terminal/linux_console/guardian.hpp"
+#include "console/terminal/linux_console/keyboard_restore.hpp"
+#include "console/terminal/linux_console/raw_keys.hpp"
+#include "console/terminal/posix/write_all.hpp"
 #include "console/terminal/terminal_signals.hpp"
 
 namespace console {
+
+// What the signal handlers give back on the way out, the guardian must
+// be able to give back too.
+static_assert(linux_console::restoreCapacity >= signals::restoreCapacity);
 
 namespace {
 
@@ -189,7 +196,9 @@ void TerminalSession::write(std::string_view bytes) {
   const signals::OutputBusy busy;
   // A request that came before the write began was left to us.
   throwIfAskedToEnd();
-  if (!writeAll(bytes)) throw TerminalLost{};
+  if (!posix::writeAll(outputFd_, bytes, posix::Patience::untilWritten)) {
+    throw TerminalLost{};
+  }
 }
 
 TerminalInput TerminalSession::poll(std::optional<Clock::duration> timeout) {
@@ -230,30 +239,17 @@ unsigned char TerminalSession::eraseCharacter() {
   return saved_.c_cc[VERASE];
 }
 
-linux_console::ConsoleKeyboard* TerminalSession::takeScanCodes() {
-  if (entered_ && !keyboard_) {
-    keyboard_ = linux_console::KeyboardGuard::take(inputFd_, outputFd_, saved_,
-                                                   restoreBytes_);
-  }
-  return keyboard_.get();
-}
-
-// False when the write failed; a blocked write waits for the terminal.
-bool TerminalSession::writeAll(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(outputFd_, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd writable{outputFd_, POLLOUT, 0};
-      ::poll(&writable, 1, -1);
-    } else {
-      return false;
-    }
-  }
-  return true;
+std::unique_ptr<KeySource> TerminalSession::takeScanCodes() {
+  if (!entered_ || keyboard_) return nullptr;
+  keyboard_ = linux_console::KeyboardGuard::take(inputFd_, outputFd_, saved_,
+                                                 restoreBytes_);
+  if (!keyboard_) return nullptr;
+  // A console left raw types nothing anyone can read: every way out gives
+  // the keyboard back before anything else.
+  signals::giveBackFirst(linux_console::giveBackKeyboardAtOnce);
+  const std::optional<linux_console::KeyboardState> state = keyboard_->state();
+  if (!state) return nullptr;
+  return std::make_unique<linux_console::RawKeys>(*keyboard_, *state);
 }
 
 // False when the terminal refused raw mode; nothing is written then.
@@ -298,7 +294,8 @@ void TerminalSession::restoreTerminal() {
   }
   const signals::OutputBusy busy;
   if (held == signals::Held::modes) {
-    writeAll(signals::preparedRestoreBytes());
+    posix::writeAll(outputFd_, signals::preparedRestoreBytes(),
+                    posix::Patience::untilWritten);
   }
   signals::hold(signals::Held::settings);
   // TCSAFLUSH also drops unread input, so that the rest of a sequence or a

@@ -32,10 +32,9 @@ class TerminalSession final : public Terminal {
   void deferStops(bool defer) override;
   Clock::time_point now() override;
   unsigned char eraseCharacter() override;
-  linux_console::ConsoleKeyboard* takeScanCodes() override;
+  std::unique_ptr<KeySource> takeScanCodes() override;
 
  private:
-  bool writeAll(std::string_view bytes);
   bool enterModes(std::string_view sequence, int action);
   void reenterModes(std::string_view sequence);
   void restoreTerminal();

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "console/errors.hpp"
-#include "console/terminal/linux_console/keyboard_restore.hpp"
+#include "console/terminal/posix/write_all.hpp"
 
 namespace console::signals {
 
@@ -47,6 +47,7 @@ struct SignalState {
   volatile std::sig_atomic_t suspendRequested = 0;
   volatile std::sig_atomic_t continued = 0;
   volatile std::sig_atomic_t resized = 0;
+  GiveBack volatile giveBackFirst = nullptr;
   int inputFd = -1;
   int outputFd = -1;
   int wakeRead = -1;
@@ -165,35 +166,6 @@ void closeWakePipe() {
 
 }  // namespace
 
-// How long a write waits for a terminal that does not take the bytes:
-// long enough for a busy terminal to read them, short enough that a frozen
-// one does not hold the process.
-constexpr int graceWaits = 5;
-constexpr int graceWaitMilliseconds = 50;
-
-void writeWithGrace(int fd, std::string_view bytes) {
-  // The descriptor is shared with the shell: non-blocking only meanwhile.
-  const int flags = fcntl(fd, F_GETFL);
-  const bool wasBlocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
-  if (wasBlocking) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  int waits = 0;
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
-               waits++ < graceWaits) {
-      pollfd writable{fd, POLLOUT, 0};
-      ::poll(&writable, 1, graceWaitMilliseconds);
-    } else {
-      break;
-    }
-  }
-  if (wasBlocking) fcntl(fd, F_SETFL, flags);
-}
-
 void dieOf(int signal) {
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
@@ -245,6 +217,10 @@ void install(int inputFd, int outputFd) {
   }
 }
 
+void giveBackFirst(GiveBack giveBack) {
+  state.giveBackFirst = giveBack;
+}
+
 void uninstall() {
   for (std::size_t signal = 0; signal < savedActions.size(); ++signal) {
     SavedAction& slot = savedActions[signal];
@@ -255,6 +231,7 @@ void uninstall() {
   }
   sigaltstack(&previousStack, nullptr);
   closeWakePipe();
+  state.giveBackFirst = nullptr;
 }
 
 void prepare(const termios& settings, std::string_view restoreBytes) {
@@ -286,15 +263,17 @@ void giveBackAtOnce() {
   const sigset_t mask = handledSignals();
   sigset_t previousMask;
   sigprocmask(SIG_BLOCK, &mask, &previousMask);
-  // The keyboard first, as on every way out.
-  linux_console::giveBackKeyboardAtOnce();
+  // What must come back first (the Linux console's keyboard), as on
+  // every way out.
+  if (const GiveBack first = state.giveBackFirst) first();
   const Held what = state.held;
   std::atomic_signal_fence(std::memory_order_acquire);
   if (what != Held::nothing) {
     state.held = Held::nothing;
     if (what == Held::modes) {
-      writeWithGrace(state.outputFd,
-                     {state.restore.data(), state.restoreLength});
+      posix::writeAll(state.outputFd,
+                      {state.restore.data(), state.restoreLength},
+                      posix::Patience::briefly);
     }
     tcsetattr(state.inputFd, TCSANOW, &state.settings);
     // As TCSAFLUSH would, without waiting for the output to drain: the

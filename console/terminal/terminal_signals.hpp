@@ -29,6 +29,13 @@ void install(int inputFd, int outputFd);
 // Puts every disposition and the alternate signal stack back as they were.
 void uninstall();
 
+// What giveBackAtOnce gives back before anything else, until uninstall:
+// set by whoever holds something that must come back first (the Linux
+// console's keyboard: a console left raw types nothing anyone can read).
+// The function must be async-signal-safe and safe to call twice.
+using GiveBack = void (*)();
+void giveBackFirst(GiveBack giveBack);
+
 // The settings and the bytes a handler restores: copied into memory the
 // handlers own, before hold() raises what they apply to. The restore
 // bytes must be prepared at most restoreCapacity long.
@@ -65,11 +72,6 @@ bool takeResized();
 // Readable whenever a handler has recorded something; drained by the loop.
 int wakeFd();
 void drainWake();
-
-// Writes what the terminal takes within a short grace and drops the rest:
-// the descriptor is made non-blocking for the while (and put back), so
-// that no write waits on a terminal that does not read. Async-signal-safe.
-void writeWithGrace(int fd, std::string_view bytes);
 
 // Ends the process by the signal's default action, as its parent expects:
 // killed by that signal (with a core dump where the signal makes one).

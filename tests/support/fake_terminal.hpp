@@ -4,12 +4,14 @@
 // console waits.
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "console/output/picture.hpp"
+#include "console/terminal/linux_console/raw_keys.hpp"
 #include "console/terminal/probe/probe.hpp"
 #include "console/terminal/terminal.hpp"
 
@@ -25,6 +27,7 @@ class FakeTerminal : public Terminal {
     std::string bytes;
     Clock::duration after{};  // how long after the previous arrival
     std::optional<TerminalSize> resizeTo;
+    bool resumed = false;  // stopped and continued just before
   };
 
   // Queues bytes that arrive `after` the previous ones.
@@ -33,6 +36,10 @@ class FakeTerminal : public Terminal {
   }
   void resize(TerminalSize newSize, Clock::duration after = {}) {
     script.push_back({"", after, newSize});
+  }
+  // A stop and a continue, as the session reports them.
+  void stopAndContinue(Clock::duration after = {}) {
+    script.push_back({"", after, std::nullopt, true});
   }
 
   void enter() override {
@@ -81,7 +88,9 @@ class FakeTerminal : public Terminal {
       return {};
     }
     clock += next.after;
-    TerminalInput input{std::move(next.bytes), next.resizeTo.has_value()};
+    TerminalInput input{std::move(next.bytes),
+                        next.resizeTo.has_value() || next.resumed,
+                        next.resumed};
     if (next.resizeTo) terminalSize = *next.resizeTo;
     script.pop_front();
     return input;
@@ -89,9 +98,12 @@ class FakeTerminal : public Terminal {
   void deferStops(bool defer) override { stopsDeferred = defer; }
   Clock::time_point now() override { return clock; }
   unsigned char eraseCharacter() override { return erase; }
-  linux_console::ConsoleKeyboard* takeScanCodes() override {
+  std::unique_ptr<KeySource> takeScanCodes() override {
     ++scanCodesAsked;
-    return keyboard;
+    if (keyboard == nullptr) return nullptr;
+    const auto state = keyboard->state();
+    if (!state) return nullptr;
+    return std::make_unique<linux_console::RawKeys>(*keyboard, *state);
   }
 
   // What the terminal answers to the probe: by default, a terminal with

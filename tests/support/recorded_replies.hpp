@@ -80,7 +80,7 @@ inline const RecordedReplies recordedReplies[] = {
      {.colours = ColourDepth::indexed256}                                   },
     {"Linux console, from its vt.c",
      replies::linuxConsole,
-     {.colours = ColourDepth::indexed16, .consolePalette = true}            },
+     {.colours = ColourDepth::indexed16, .linuxConsole = true}              },
     {"a terminal that answers only DA1",   replies::onlyPrimary, fullPicture},
 };
 

@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "console/terminal/terminal_signals.hpp"
+#include "console/terminal/posix/write_all.hpp"
 
 #if defined(__linux__)
 #include <linux/kd.h>
@@ -35,7 +35,7 @@ struct Message {
   termios found{};
   termios raw{};
   std::size_t length = 0;
-  std::array<char, signals::restoreCapacity> bytes{};
+  std::array<char, restoreCapacity> bytes{};
 };
 
 // In the guardian the terminal is on 0 and the socket on 1, nothing else.
@@ -69,13 +69,14 @@ void restore(const Message& message) {
     return tcgetattr(terminalFd, &now) == 0 && sameModes(now, message.raw);
   };
   if (stillTheProgramsSettings()) {
-    signals::writeWithGrace(terminalFd, {message.bytes.data(), message.length});
+    posix::writeAll(terminalFd, {message.bytes.data(), message.length},
+                    posix::Patience::briefly);
     if (stillTheProgramsSettings()) {
       tcsetattr(terminalFd, TCSANOW, &message.found);
       tcflush(terminalFd, TCIFLUSH);
     }
   } else {
-    signals::writeWithGrace(terminalFd, paletteReset);
+    posix::writeAll(terminalFd, paletteReset, posix::Patience::briefly);
   }
 }
 

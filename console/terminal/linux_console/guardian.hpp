@@ -9,6 +9,7 @@
 // back, it restores the keyboard mode, the lock states, the terminal's
 // modes and settings and the palette, and exits. It does no other work.
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -21,6 +22,9 @@ namespace console::linux_console {
 // KDGKBLED reads them) found, the settings found and those the program
 // set (the guardian restores the settings only if nobody has changed
 // them since), and the bytes that end the program's modes and palette.
+// The longest restore bytes the guardian keeps.
+inline constexpr std::size_t restoreCapacity = 256;
+
 struct Restore {
   int mode = 0;
   int lockFlags = 0;

@@ -5,7 +5,7 @@ namespace console::linux_console {
 RawKeys::RawKeys(ConsoleKeyboard& keyboard, KeyboardState state)
     : keyboard_(keyboard), decoder_(state) {}
 
-void RawKeys::take(std::string_view bytes) {
+void RawKeys::add(std::string_view bytes, Clock::time_point) {
   for (const char byte : bytes) {
     const ScanCodeResult result =
         decoder_.take(static_cast<std::uint8_t>(byte));
@@ -18,14 +18,19 @@ void RawKeys::take(std::string_view bytes) {
   }
 }
 
-bool RawKeys::resync() {
+std::optional<Clock::duration> RawKeys::askAgainIn(Clock::time_point) const {
+  if (!away_) return std::nullopt;
+  return awayCheck;
+}
+
+bool RawKeys::resync(bool) {
   const std::optional<KeyboardState> state = keyboard_.state();
   if (!state) return false;
   decoder_.resync(*state);
   return true;
 }
 
-bool RawKeys::cameBack() {
+bool RawKeys::shownAgain() {
   if (!away_ || !keyboard_.shown()) return false;
   away_ = false;
   return true;

@@ -5,16 +5,19 @@
 // step with the kernel whenever the keyboard may have been elsewhere.
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/key_queue.hpp"
+#include "console/terminal/input/key_source.hpp"
 #include "console/terminal/linux_console/console_keyboard.hpp"
 #include "console/terminal/linux_console/scan_code_decoder.hpp"
 
 namespace console::linux_console {
 
-class RawKeys {
+class RawKeys final : public KeySource {
  public:
   // How often a console switched away from looks whether it is shown
   // again: the kernel says nothing when it comes back.
@@ -22,19 +25,20 @@ class RawKeys {
 
   RawKeys(ConsoleKeyboard& keyboard, KeyboardState state);
 
-  void take(std::string_view bytes);
-  // The oldest key, or empty.
-  std::string takeKey() { return keys_.take(); }
+  // Scan codes come whole, byte by byte: when they came does not matter.
+  void add(std::string_view bytes, Clock::time_point arrived) override;
+  std::string takeKey(Clock::time_point) override { return keys_.take(); }
+  // While switched to another console, as often as awayCheck.
+  std::optional<Clock::duration> askAgainIn(
+      Clock::time_point now) const override;
 
   // After the keyboard may have been elsewhere (a stop, a switch of
   // consoles): the decoder takes the kernel's state. False when the
   // keyboard is raw no more, and keys come as bytes again.
-  bool resync();
-
-  // Switched to another console and not known to be back.
-  bool away() const { return away_; }
+  bool resync(bool afterStop) override;
   // True once, when this console is shown again after a switch.
-  bool cameBack();
+  bool shownAgain() override;
+  void keepFirst(std::string key) override { keys_.push(std::move(key)); }
 
  private:
   ConsoleKeyboard& keyboard_;

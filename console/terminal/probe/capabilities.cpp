@@ -126,7 +126,7 @@ std::string startSequence(const Capabilities& capabilities) {
 std::string exitSequence(const Capabilities& capabilities) {
   std::string bytes;
   if (capabilities.kittyKeyboard) bytes += "\x1b[<u";
-  if (capabilities.consolePalette) bytes += consolePaletteReset;
+  if (capabilities.linuxConsole) bytes += consolePaletteReset;
   return bytes;
 }
 

@@ -18,8 +18,9 @@ struct Capabilities {
   ColourDepth colours = ColourDepth::trueColour;
   // The Linux console: its sixteen colours are set to the screen's own
   // (ESC ] P), so that the sixteen SGR colours are exact, and reset at
-  // every way out (ESC ] R).
-  bool consolePalette = false;
+  // every way out (ESC ] R); and its keyboard is read as scan codes where
+  // it lets the program have it.
+  bool linuxConsole = false;
   bool synchronizedOutput = false;  // CSI ? 2026 h/l around each frame
   bool kittyKeyboard = false;       // CSI > 1 u pushed, popped at exit
   friend bool operator==(const Capabilities&, const Capabilities&) = default;
