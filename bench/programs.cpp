@@ -133,6 +133,11 @@ Program viewerProgram(const std::string& viewerPath, const Document& document) {
     return viewerTop(screen, document);
   };
   p.predictedTop = viewerRules;
+  // The letter as a person would paste it: lines ended by CR, as terminals
+  // send them; its letters move the window, all but Q, which would quit.
+  for (const std::string& line : document.lines)
+    p.pasteText += line + '\r';
+  std::erase_if(p.pasteText, [](char c) { return c == 'q' || c == 'Q'; });
   return p;
 }
 
@@ -177,6 +182,8 @@ Program floorProgram(const std::string& floorPath,
   p.name = "floor";
   p.argv = {floorPath, answersDir};
   p.predictedTop = noPrediction;
+  p.pasteText.clear();
+  p.replaysAnswers = true;
   return p;
 }
 
