@@ -3,7 +3,8 @@
 //
 //   zelvorand_bench --viewer PATH --document-tool PATH [--floor PATH]
 //                   [--instructions PATH] [--rounds N] [--quiet-ms N]
-//                   [--flood-keys N] [--no-vim] [--verbose]
+//                   [--line-keys N] [--flood-keys N] [--paste-mb N]
+//                   [--no-vim] [--verbose]
 //
 // --floor is zelvorand_floor, the latency floor; --instructions is
 // zelvorand_key_instructions, run under callgrind to count each key.
@@ -43,8 +44,8 @@ void usage() {
   std::fprintf(stderr,
                "usage: zelvorand_bench --viewer PATH --document-tool PATH\n"
                "         [--floor PATH] [--instructions PATH] [--rounds N]\n"
-               "         [--quiet-ms N] [--flood-keys N] [--no-vim]"
-               " [--verbose]\n");
+               "         [--quiet-ms N] [--line-keys N] [--flood-keys N]"
+               " [--paste-mb N]\n         [--no-vim] [--verbose]\n");
   std::exit(2);
 }
 
@@ -68,8 +69,12 @@ Options parseOptions(int argc, char** argv) {
       options.rounds = std::max(1, std::stoi(next()));
     } else if (arg == "--quiet-ms") {
       options.session.quiet = std::chrono::milliseconds(std::stoi(next()));
+    } else if (arg == "--line-keys") {
+      options.session.lineKeys = std::stoul(next());
     } else if (arg == "--flood-keys") {
       options.session.floodKeys = std::stoul(next());
+    } else if (arg == "--paste-mb") {
+      options.session.pasteMegabytes = std::stoul(next());
     } else if (arg == "--no-vim") {
       options.withVim = false;
     } else if (arg == "--verbose") {
@@ -123,10 +128,12 @@ void printMachine(const Options& options, const std::string& lessPath,
   }
   std::printf(
       "method:  %d rounds, interleaved; 80x25 pty; settled = %lld ms "
-      "without output (not counted); idle %lld s; flood %zu keys\n\n",
+      "without output (not counted); %zu line keys one by one; idle %lld s; "
+      "flood %zu keys; paste %zu MB\n",
       options.rounds, static_cast<long long>(options.session.quiet.count()),
+      options.session.lineKeys,
       static_cast<long long>(options.session.idle.count()),
-      options.session.floodKeys);
+      options.session.floodKeys, options.session.pasteMegabytes);
 }
 
 // Runs the document tool and keeps its lines, also as a file.
@@ -209,10 +216,9 @@ int run(const Options& options) {
     bench::warmUp(programs.back(), options.session, work.path());
   }
 
-  std::vector<bench::ProgramResults> results;
-  results.reserve(programs.size());
-  for (const bench::Program& program : programs)
-    results.push_back({program.name, {}});
+  std::vector<bench::ProgramResults> results(programs.size());
+  for (std::size_t p = 0; p < programs.size(); ++p)
+    results[p].name = programs[p].name;
   for (int round = 0; round < options.rounds; ++round) {
     std::fprintf(stderr, "round %d/%d\n", round + 1, options.rounds);
     // Each round starts with another program, so that none is always first.
@@ -232,30 +238,21 @@ int run(const Options& options) {
       results[p].sessions.push_back(session);
     }
   }
-  const bool right = bench::printReport(results, options.session);
 
   // The viewer and less, counted from outside in the same pty.
-  const std::vector<const bench::Program*> counted{&programs[0], &programs[1]};
-  std::fflush(stdout);
   std::fprintf(stderr, "counting instructions under callgrind\n");
-  std::vector<bench::ProgramCount<bench::KeyInstructions>> inPty;
-  inPty.reserve(counted.size());
-  for (const bench::Program* program : counted) {
-    inPty.push_back(
-        {program->name, bench::countInstructionsInPty(*program, work.path())});
+  results[0].driverInstructions =
+      bench::countInstructions(options.instructions, work.path());
+  for (std::size_t p = 0; p < 2; ++p) {
+    results[p].ptyInstructions =
+        bench::countInstructionsInPty(programs[p], work.path());
   }
-  bench::printInstructions(
-      bench::countInstructions(options.instructions, work.path()), inPty);
-  std::fflush(stdout);
   std::fprintf(stderr, "counting system calls under strace\n");
-  std::vector<bench::ProgramCount<bench::KeySystemCalls>> calls;
-  calls.reserve(counted.size());
-  for (const bench::Program* program : counted) {
-    calls.push_back(
-        {program->name,
-         bench::countSystemCalls(*program, options.session, work.path())});
+  for (std::size_t p = 0; p < 2; ++p) {
+    results[p].systemCalls =
+        bench::countSystemCalls(programs[p], options.session, work.path());
   }
-  bench::printSystemCalls(calls);
+  const bool right = bench::printReport(results);
   return right ? 0 : 1;
 }
 

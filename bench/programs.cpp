@@ -5,6 +5,9 @@
 
 #include <unistd.h>
 
+#include "viewer/navigation.hpp"
+#include "viewer/screen_layout.hpp"
+
 namespace bench {
 
 namespace {
@@ -43,27 +46,20 @@ std::optional<int> noPrediction(int, Move) {
   return std::nullopt;
 }
 
-// The viewer: 18 rows from row 3, column 4, and "Lines <top> - <top+17>"
-// under the frame on row 23. Both have to agree.
-constexpr int viewerFirstRow = 3;
-constexpr int viewerColumn = 4;
-constexpr int viewerWidth = 74;
-constexpr int viewerRows = 18;
-constexpr int viewerIndicatorRow = 23;
-constexpr int viewerLastTop = 120;
-constexpr int viewerPage = 17;
-
+// The viewer: its window and its "Lines <top> - <top+17>" indicator
+// under the frame, where its layout puts them. Both have to agree.
 std::optional<int> viewerTop(const ScreenModel& screen,
                              const Document& document) {
   static const std::regex indicator(R"(Lines\s+(\d+) - (\d+))");
-  const std::string row = screen.rowText(viewerIndicatorRow);
+  const std::string row = screen.rowText(viewer::indicatorRow);
   std::smatch found;
   if (!std::regex_search(row, found, indicator)) return std::nullopt;
   const int first = std::stoi(found[1]);
   const int last = std::stoi(found[2]);
-  if (last != first + viewerPage) return std::nullopt;
-  const std::optional<int> window = windowTop(
-      screen, document, viewerFirstRow, viewerColumn, viewerWidth, viewerRows);
+  if (last != first + viewer::pageStep) return std::nullopt;
+  const std::optional<int> window =
+      windowTop(screen, document, viewer::windowFirstRow, viewer::windowColumn,
+                viewer::windowWidth, viewer::windowRows);
   if (window != first) return std::nullopt;
   return first;
 }
@@ -71,17 +67,17 @@ std::optional<int> viewerTop(const ScreenModel& screen,
 std::optional<int> viewerRules(int top, Move move) {
   switch (move) {
     case Move::lineDown:
-      return std::min(top + 1, viewerLastTop);
+      return std::min(top + 1, viewer::lastTop);
     case Move::lineUp:
       return std::max(top - 1, 1);
     case Move::pageDown:
       // 102 gives 119, which stays; anything past 119 becomes the end.
-      top += viewerPage;
-      return top > viewerLastTop - 1 ? viewerLastTop : top;
+      top += viewer::pageStep;
+      return top > viewer::lastTop - 1 ? viewer::lastTop : top;
     case Move::pageUp:
-      return std::max(top - viewerPage, 1);
+      return std::max(top - viewer::pageStep, 1);
     case Move::toEnd:
-      return viewerLastTop;
+      return viewer::lastTop;
     case Move::toStart:
       return 1;
   }
@@ -137,6 +133,11 @@ Program viewerProgram(const std::string& viewerPath, const Document& document) {
     return viewerTop(screen, document);
   };
   p.predictedTop = viewerRules;
+  // The letter as a person would paste it: lines ended by CR, as terminals
+  // send them; its letters move the window, all but Q, which would quit.
+  for (const std::string& line : document.lines)
+    p.pasteText += line + '\r';
+  std::erase_if(p.pasteText, [](char c) { return c == 'q' || c == 'Q'; });
   return p;
 }
 
@@ -181,6 +182,8 @@ Program floorProgram(const std::string& floorPath,
   p.name = "floor";
   p.argv = {floorPath, answersDir};
   p.predictedTop = noPrediction;
+  p.pasteText.clear();
+  p.replaysAnswers = true;
   return p;
 }
 

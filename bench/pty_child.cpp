@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -57,8 +58,9 @@ std::optional<std::string> readWhole(const std::string& path) {
   return text.str();
 }
 
-// utime + stime from /proc/<pid>/stat, in clock ticks turned to ns.
-std::optional<long long> statCpuNanoseconds(const std::string& stat) {
+// utime and stime from /proc/<pid>/stat, in clock ticks turned to ns.
+std::optional<std::pair<long long, long long>> statCpuNanoseconds(
+    const std::string& stat) {
   const std::size_t close = stat.rfind(')');
   if (close == std::string::npos) return std::nullopt;
   std::istringstream fields(stat.substr(close + 1));
@@ -70,8 +72,8 @@ std::optional<long long> statCpuNanoseconds(const std::string& stat) {
     if (n == 14) utime = std::stoll(field);
     if (n == 15) stime = std::stoll(field);
   }
-  const long ticks = sysconf(_SC_CLK_TCK);
-  return (utime + stime) * (1'000'000'000LL / ticks);
+  const long long tick = 1'000'000'000LL / sysconf(_SC_CLK_TCK);
+  return std::pair{utime * tick, stime * tick};
 }
 
 }  // namespace
@@ -184,6 +186,19 @@ Burst PtyChild::settle(Clock::duration quiet, Clock::duration firstByteWait,
   }
 }
 
+Burst PtyChild::answer(Burst soFar, Clock::duration limit) {
+  // Long enough for a program that writes its answer in pieces to go on.
+  constexpr auto pause = std::chrono::microseconds(200);
+  const Clock::time_point deadline = Clock::now() + limit;
+  for (;;) {
+    const Clock::time_point until =
+        soFar.lastByte ? std::min(deadline, Clock::now() + pause) : deadline;
+    const Taken taken = takeOutput(until, soFar);
+    if (taken == Taken::ended || Clock::now() >= deadline) return soFar;
+    if (taken == Taken::timedOut && soFar.lastByte && sleeping()) return soFar;
+  }
+}
+
 Burst PtyChild::idle(Clock::duration period) {
   Burst burst;
   const Clock::time_point end = Clock::now() + period;
@@ -236,9 +251,13 @@ ProcessSample PtyChild::sample() const {
     long long ns = 0;
     if (fields >> ns) sample.cpuNanoseconds = ns;
   }
-  if (!sample.cpuNanoseconds) {
-    if (const auto stat = readWhole(proc + "/stat")) {
-      sample.cpuNanoseconds = statCpuNanoseconds(*stat);
+  if (const auto stat = readWhole(proc + "/stat")) {
+    if (const auto times = statCpuNanoseconds(*stat)) {
+      sample.userNanoseconds = times->first;
+      sample.systemNanoseconds = times->second;
+      if (!sample.cpuNanoseconds) {
+        sample.cpuNanoseconds = times->first + times->second;
+      }
     }
   }
   if (const auto status = readWhole(proc + "/status")) {

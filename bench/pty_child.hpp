@@ -29,6 +29,10 @@ struct Burst {
 // offer stays empty.
 struct ProcessSample {
   std::optional<long long> cpuNanoseconds;  // user + system time
+  // The two apart, as the kernel shares that time out by its timer ticks:
+  // in clock ticks (10 ms), turned to ns.
+  std::optional<long long> userNanoseconds;
+  std::optional<long long> systemNanoseconds;
   std::optional<long long> voluntarySwitches;
   std::optional<long long> peakResidentKb;  // VmHWM
 };
@@ -74,6 +78,11 @@ class PtyChild {
   // part of the answer: `lastByte` says when the output ended.
   Burst settle(Clock::duration quiet, Clock::duration firstByteWait,
                std::optional<Clock::time_point> lastByteSoFar = {});
+  // Takes the answer to what was just written, `soFar` of it taken
+  // already: output until some has come and the child waits again (it
+  // sleeps, and nothing more comes for a moment), for at most `limit`.
+  // Unlike settle(), no quiet period follows each answer.
+  Burst answer(Burst soFar, Clock::duration limit);
   // Takes output for exactly `period`.
   Burst idle(Clock::duration period);
   // Takes the rest of the output and reaps the child, killing it after

@@ -1,552 +1,273 @@
 #include "bench/report.hpp"
 
 #include <algorithm>
-#include <array>
-#include <cmath>
+#include <cctype>
 #include <cstdio>
-#include <functional>
 #include <map>
-#include <optional>
+#include <set>
+#include <sstream>
+#include <utility>
 
 namespace bench {
 
 namespace {
 
-// The latency floor's name among the programs (see floorProgram).
-constexpr std::string_view floorName = "floor";
+using Value = std::optional<double>;
+using Rows = std::vector<std::vector<std::string>>;
 
-enum class Format { count, milliseconds, okCount };
-
-struct Figure {
-  std::string label;
-  Format format;
-  std::function<std::optional<double>(const SessionResult&)> value;
-};
-
-// One program's figures over all rounds: the median and the spread, or
-// for a check the share of rounds that passed, and how many rounds had the
-// figure at all.
-struct Summary {
-  std::optional<double> value;
-  std::optional<double> minimum;
-  std::optional<double> maximum;
-  std::size_t passed = 0;
-  std::size_t counted = 0;
-};
-using Summaries = std::map<std::string, Summary>;
-
-std::optional<double> number(double n) {
-  return n;
-}
-std::optional<double> number(std::size_t n) {
-  return static_cast<double>(n);
-}
-template <typename T>
-std::optional<double> number(std::optional<T> n) {
-  if (!n) return std::nullopt;
-  return static_cast<double>(*n);
-}
-std::optional<double> passed(std::optional<bool> ok) {
-  if (!ok) return std::nullopt;
-  return *ok ? 1.0 : 0.0;
-}
-
-std::string bytesLabel(std::size_t keyCase) {
-  return std::string(keyCaseLabel(static_cast<KeyCase>(keyCase))) + ", bytes";
-}
-
-std::string timeLabel(std::size_t keyCase) {
-  return std::string(keyCaseLabel(static_cast<KeyCase>(keyCase))) + ", ms";
-}
-
-std::optional<double> keysCpu(const SessionResult& r) {
-  double sum = 0;
-  for (const KeyAnswer& a : r.keys) {
-    if (!a.cpuMilliseconds) return std::nullopt;
-    sum += *a.cpuMilliseconds;
-  }
-  return sum;
-}
-
-std::optional<double> keysAsPredicted(const SessionResult& r) {
-  std::optional<bool> all;
-  for (const KeyAnswer& a : r.keys) {
-    if (a.asPredicted) all = all.value_or(true) && *a.asPredicted;
-  }
-  return passed(all);
-}
-
-std::optional<double> floodAsPredicted(const SessionResult& r) {
-  if (!r.floodPredictedTop) return std::nullopt;
-  return passed(r.floodTopLine == r.floodPredictedTop);
-}
-
-using Session = const SessionResult&;
-
-// The rows of the table, in order.
-std::vector<Figure> figures() {
-  std::vector<Figure> list{
-      {"first frame, ms",    Format::milliseconds,
-       [](Session r) { return number(r.firstFrameMilliseconds); }},
-      {"first frame, bytes", Format::count,
-       [](Session r) { return number(r.firstFrameBytes); }       }
-  };
-  for (std::size_t k = 0; k < keyCaseCount; ++k) {
-    list.push_back({bytesLabel(k), Format::count,
-                    [k](Session r) { return number(r.keys[k].bytes); }});
-    list.push_back({timeLabel(k), Format::milliseconds,
-                    [k](Session r) { return r.keys[k].milliseconds; }});
-  }
-  const std::vector<Figure> rest{
-      {"the 8 keys, CPU ms",    Format::milliseconds, keysCpu         },
-      {"positions after keys",  Format::okCount,      keysAsPredicted },
-      {"idle 3 s, CPU ms",      Format::milliseconds,
-       [](Session r) { return r.idleCpuMilliseconds; }                },
-      {"idle 3 s, wake-ups",    Format::count,
-       [](Session r) { return number(r.idleWakeUps); }                },
-      {"idle 3 s, bytes",       Format::count,
-       [](Session r) { return number(r.idleBytes); }                  },
-      {"peak resident, kB",     Format::count,
-       [](Session r) { return number(r.peakResidentKb); }             },
-      {"flood, ms to settle",   Format::milliseconds,
-       [](Session r) { return r.floodMilliseconds; }                  },
-      {"flood, bytes",          Format::count,
-       [](Session r) { return number(r.floodBytes); }                 },
-      {"flood, CPU ms",         Format::milliseconds,
-       [](Session r) { return r.floodCpuMilliseconds; }               },
-      {"flood, final top line", Format::count,
-       [](Session r) { return number(r.floodTopLine); }               },
-      {"flood, final position", Format::okCount,      floodAsPredicted},
-      {"exit, bytes",           Format::count,
-       [](Session r) { return number(r.exitBytes); }                  },
-      {"exit, ms",              Format::milliseconds,
-       [](Session r) { return r.exitMilliseconds; }                   },
-      {"exit, status",          Format::count,
-       [](Session r) { return number(r.exitStatus); }                 }
-  };
-  list.insert(list.end(), rest.begin(), rest.end());
-  return list;
-}
-
-std::optional<double> median(std::vector<double> values) {
-  if (values.empty()) return std::nullopt;
-  std::sort(values.begin(), values.end());
-  const std::size_t mid = values.size() / 2;
-  if (values.size() % 2 == 1) return values[mid];
-  return (values[mid - 1] + values[mid]) / 2;
-}
-
-Summaries summarise(const std::vector<SessionResult>& sessions,
-                    const std::vector<Figure>& list) {
-  Summaries out;
-  for (const Figure& figure : list) {
-    std::vector<double> values;
-    for (const SessionResult& session : sessions) {
-      if (!session.started) continue;
-      if (const std::optional<double> v = figure.value(session)) {
-        values.push_back(*v);
-      }
-    }
-    Summary& s = out[figure.label];
-    s.counted = values.size();
-    s.passed =
-        static_cast<std::size_t>(std::count(values.begin(), values.end(), 1.0));
-    s.value =
-        figure.format == Format::okCount
-            ? (values.empty()
-                   ? std::nullopt
-                   : std::optional<double>(s.passed == s.counted ? 1.0 : 0.0))
-            : median(values);
-    if (!values.empty()) {
-      s.minimum = *std::min_element(values.begin(), values.end());
-      s.maximum = *std::max_element(values.begin(), values.end());
-    }
-  }
-  return out;
-}
-
-std::string formatted(const Summary& s, Format format) {
-  char text[64];
-  if (format == Format::okCount) {
-    if (s.counted == 0) return "-";
-    std::snprintf(text, sizeof text, "%zu/%zu ok", s.passed, s.counted);
-    return text;
-  }
-  if (!s.value) return "-";
-  if (format == Format::milliseconds) {
-    // The median, and the fastest and slowest round.
-    std::snprintf(text, sizeof text, "%.3f (%.3f-%.3f)", *s.value, *s.minimum,
-                  *s.maximum);
-  } else if (*s.value == std::floor(*s.value)) {
-    std::snprintf(text, sizeof text, "%.0f", *s.value);
-  } else {
-    std::snprintf(text, sizeof text, "%.1f", *s.value);
-  }
+template <typename... Numbers>
+std::string format(const char* pattern, Numbers... numbers) {
+  char text[128];
+  std::snprintf(text, sizeof text, pattern, numbers...);
   return text;
 }
 
-// A goal for one figure of the viewer, judged on the medians.
-struct Goal {
-  enum class Kind {
-    atMost,       // value <= limit
-    below,        // value < limit
-    timesLess,    // value <= limit x less's value
-    allPassed,    // every round that was checked passed
-    latency,      // no bytes in answer, or value <= less's and
-                  // <= limit x the floor's
-    firstFrames,  // value <= limit x the viewer's first frame bytes
+// The one table printer, in Markdown: the first column to the left, the
+// others to the right, each as wide as its widest cell in characters.
+void printTable(const std::string& title, const Rows& rows) {
+  // µ, two bytes, is the only character here that is not ASCII.
+  const auto width = [](const std::string& text) {
+    return text.size() - static_cast<std::size_t>(
+                             std::count(text.begin(), text.end(), '\xC2'));
   };
-  std::string figure;
-  std::string text;
-  Kind kind;
-  double limit;
-};
-
-std::vector<Goal> goals(const SessionSettings& settings) {
-  using K = Goal::Kind;
-  std::vector<Goal> list{
-      {"first frame, ms",    "<= 0.3 x less", K::timesLess, 0.3 },
-      {"first frame, bytes", "<= 3000",       K::atMost,    3000}
-  };
-  // Each key's bytes no more than the viewer wrote before its renderer was
-  // rewritten; keys that change nothing, none.
-  constexpr std::array<int, keyCaseCount> keyBytes{164,  167,  1490, 1490,
-                                                   1473, 1461, 0,    0};
-  for (std::size_t k = 0; k < keyCaseCount; ++k) {
-    list.push_back({bytesLabel(k), "<= " + std::to_string(keyBytes[k]),
-                    K::atMost, static_cast<double>(keyBytes[k])});
-    list.push_back({timeLabel(k), "<= less, <= 1.2 x floor", K::latency, 1.2});
-  }
-  // Far fewer bytes than one frame per key: at most 1% of that many frames.
-  const double frames = static_cast<double>(settings.floodKeys) / 100;
-  const std::string floodBytes =
-      "<= " + std::to_string(static_cast<long>(frames)) + " first frames";
-  const std::vector<Goal> rest{
-      {"positions after keys",  "as the rules say", K::allPassed,   0     },
-      {"idle 3 s, CPU ms",      "0",                K::atMost,      0     },
-      {"idle 3 s, wake-ups",    "0",                K::atMost,      0     },
-      {"peak resident, kB",     "<= less",          K::timesLess,   1     },
-      {"flood, ms to settle",   "< 50",             K::below,       50    },
-      {"flood, bytes",          floodBytes,         K::firstFrames, frames},
-      {"flood, final position", "as the rules say", K::allPassed,   0     },
-      {"exit, status",          "0",                K::atMost,      0     }
-  };
-  list.insert(list.end(), rest.begin(), rest.end());
-  return list;
-}
-
-std::optional<double> valueOf(const Summaries& s, const std::string& label) {
-  const auto found = s.find(label);
-  return found == s.end() ? std::nullopt : found->second.value;
-}
-
-std::optional<bool> judge(const Goal& goal, const Summaries& viewer,
-                          const Summaries& less, const Summaries& floor) {
-  const std::optional<double> v = valueOf(viewer, goal.figure);
-  const std::optional<double> other = valueOf(less, goal.figure);
-  switch (goal.kind) {
-    case Goal::Kind::atMost:
-      if (!v) return std::nullopt;
-      return *v <= goal.limit;
-    case Goal::Kind::below:
-      if (!v) return std::nullopt;
-      return *v < goal.limit;
-    case Goal::Kind::timesLess:
-      if (!v || !other) return std::nullopt;
-      return *v <= goal.limit * *other;
-    case Goal::Kind::allPassed: {
-      const auto found = viewer.find(goal.figure);
-      if (found == viewer.end() || found->second.counted == 0) {
-        return std::nullopt;
-      }
-      return found->second.passed == found->second.counted;
-    }
-    case Goal::Kind::latency: {
-      const std::string key = goal.figure.substr(0, goal.figure.find(", ms"));
-      if (valueOf(viewer, key + ", bytes") == 0.0) return true;
-      const std::optional<double> lowest = valueOf(floor, goal.figure);
-      if (!v || !other || !lowest) return std::nullopt;
-      return *v <= *other && *v <= goal.limit * *lowest;
-    }
-    case Goal::Kind::firstFrames: {
-      const std::optional<double> frame = valueOf(viewer, "first frame, bytes");
-      if (!v || !frame) return std::nullopt;
-      return *v <= goal.limit * *frame;
-    }
-  }
-  return std::nullopt;
-}
-
-// The viewer's median over less's, for the figures where that means
-// something.
-std::string ratioText(const Summaries& viewer, const Summaries& less,
-                      const Figure& figure) {
-  if (figure.format == Format::okCount || figure.label == "exit, status" ||
-      figure.label == "flood, final top line") {
-    return "-";
-  }
-  const auto v = viewer.find(figure.label);
-  const auto l = less.find(figure.label);
-  if (v == viewer.end() || l == less.end()) return "-";
-  const double lessValue = l->second.value.value_or(0.0);
-  if (!v->second.value || lessValue == 0.0) return "-";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", *v->second.value / lessValue);
-  return text;
-}
-
-std::string verdict(std::optional<bool> met) {
-  if (!met) return "?";
-  return *met ? "yes" : "NO";
-}
-
-// A Markdown table: the first column to the left, the others to the right.
-void printTable(const std::vector<std::vector<std::string>>& rows) {
-  std::vector<std::size_t> widths;
+  std::vector<std::size_t> widths(rows[0].size(), 0);
   for (const auto& row : rows) {
-    widths.resize(std::max(widths.size(), row.size()), 0);
     for (std::size_t c = 0; c < row.size(); ++c)
-      widths[c] = std::max(widths[c], row[c].size());
+      widths[c] = std::max(widths[c], width(row[c]));
   }
+  std::printf("\n%s\n\n", title.c_str());
   for (std::size_t r = 0; r < rows.size(); ++r) {
     std::string line = "|";
-    for (std::size_t c = 0; c < rows[r].size(); ++c) {
-      const std::string& text = rows[r][c];
-      const std::string padding(widths[c] - text.size(), ' ');
-      line += " " + (c == 0 ? text + padding : padding + text) + " |";
+    std::string rule = "|";
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+      const std::string padding(widths[c] - width(rows[r][c]), ' ');
+      line +=
+          " " + (c == 0 ? rows[r][c] + padding : padding + rows[r][c]) + " |";
+      const std::string dashes(widths[c] + 1, '-');
+      rule += c == 0 ? ":" + dashes + "|" : dashes + ":|";
     }
     std::printf("%s\n", line.c_str());
-    if (r == 0) {
-      std::string rule = "|";
-      for (std::size_t c = 0; c < widths.size(); ++c) {
-        rule += (c == 0 ? ":" : "-") + std::string(widths[c], '-') +
-                (c == 0 ? "-|" : ":|");
-      }
-      std::printf("%s\n", rule.c_str());
-    }
+    if (r == 0) std::printf("%s\n", rule.c_str());
   }
 }
 
-// How long the answers take to cross a slow serial line or modem, at ten
-// bits a byte on the wire (start, eight data, stop).
-void printSlowLink(const std::vector<ProgramResults>& results,
-                   const std::vector<Summaries>& summaries) {
-  constexpr std::array<std::pair<const char*, double>, 2> links{
-      {{"9600 bit/s", 960.0}, {"56 kbit/s", 5600.0}}
-  };
-  std::vector<std::string> labels{"first frame, bytes"};
-  for (std::size_t k = 0; k < keyCaseCount; ++k)
-    labels.push_back(bytesLabel(k));
-  labels.insert(labels.end(), {"flood, bytes", "exit, bytes"});
+// What a program's cell of a figure shows, and the value that its goal and
+// ratio take: the median of the rounds, or a count.
+struct Cell {
+  std::string shown = "-";
+  Value value;
+};
+using Cells = std::vector<Cell>;  // one a program, in the order of results
 
-  std::printf(
-      "\nThe same bytes on a slow link, in ms: computed from the bytes above "
-      "at ten bits a byte, not timed:\n\n");
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> heading{"answer"};
+// Whether the viewer's value meets a goal as it is written: "as the rules
+// say" (a check passed in every round), or clauses such as "<= 3000",
+// "< 50", "<= less" and "<= 1.2 x floor", each of which must hold.
+std::optional<bool> judge(const std::string& goal, Value viewer, Value less,
+                          Value floor) {
+  if (!viewer) return std::nullopt;
+  if (goal == "as the rules say") return *viewer == 1;
+  std::istringstream clauses(goal);
+  bool met = true;
+  for (std::string clause; std::getline(clauses, clause, ',');) {
+    std::istringstream words(clause);
+    std::string test, limit, times, reference;
+    words >> test >> limit >> times >> reference;  // "<=" "1.2" "x" "floor"
+    const bool number = std::isdigit(static_cast<unsigned char>(limit[0]));
+    if (!number) reference = std::exchange(limit, "1");  // "<= 1 x less"
+    const Value base = reference.empty()     ? Value(1)
+                       : reference == "less" ? less
+                                             : floor;
+    if (!base) return std::nullopt;
+    const double bound = std::stod(limit) * *base;
+    met = met && (test == "<" ? *viewer < bound : *viewer <= bound);
+  }
+  return met;
+}
+
+// A table under construction: a row a figure, a column for each of the
+// first `programs` of `results`, then the viewer's over less's and the goal.
+class Table {
+ public:
+  Table(const std::vector<ProgramResults>& results, std::size_t programs)
+      : rows_{{"figure"}} {
+    for (std::size_t p = 0; p < programs; ++p) {
+      rows_[0].push_back(results[p].name);
+      if (results[p].name == "floor") floor_ = p;
+    }
+    rows_[0].insert(rows_[0].end(), {"zelvorand/less", "goal", "met"});
+  }
+
+  // Returns the viewer's value.
+  Value add(const std::string& label, const Cells& cells,
+            const std::string& goal = "", bool ratio = true) {
+    std::vector<std::string> row{label};
+    for (std::size_t p = 0; p + 4 < rows_[0].size(); ++p)
+      row.push_back(cells[p].shown);
+    const Value viewer = cells[0].value, less = cells[1].value;
+    const std::optional<bool> met =
+        judge(goal, viewer, less, floor_ ? cells[*floor_].value : Value());
+    ratio = ratio && viewer && less && *less != 0;
+    row.push_back(ratio ? format("%.2f", *viewer / *less) : "-");
+    row.push_back(goal);
+    row.emplace_back(goal.empty() ? "" : !met ? "?" : *met ? "yes" : "NO");
+    rows_.push_back(row);
+    goals += goal.empty() ? 0 : 1;
+    if (!goal.empty() && met != true) missed.push_back(label + ": " + goal);
+    return viewer;
+  }
+
+  void print(const std::string& title) const { printTable(title, rows_); }
+
+  std::size_t goals = 0;
+  std::vector<std::string> missed;  // each goal not met
+
+ private:
+  std::optional<std::size_t> floor_;
+  Rows rows_;
+};
+
+// One program's figure over the rounds it started in.
+Cell summarise(const ProgramResults& program, const Figure& figure) {
+  std::vector<double> v;
+  for (const SessionResult& session : program.sessions) {
+    for (const Figure& taken : session.figures)
+      if (taken.label == figure.label && taken.value) v.push_back(*taken.value);
+  }
+  if (v.empty()) return {};
+  std::sort(v.begin(), v.end());
+  const double middle = *median(v);
+  const auto passed =
+      static_cast<std::size_t>(std::count(v.begin(), v.end(), 1.0));
+  switch (figure.unit) {
+    case Unit::check:
+      return {format("%zu/%zu ok", passed, v.size()),
+              passed == v.size() ? 1.0 : 0.0};
+    case Unit::ms:
+    case Unit::us:
+      return {format(figure.unit == Unit::ms ? "%.3f (%.3f-%.3f)"
+                                             : "%.1f (%.1f-%.1f)",
+                     middle, v.front(), v.back()),
+              middle};
+    default:
+      return {format("%.10g", middle), middle};
+  }
+}
+
+// The figures the rounds took, in the order taken: the viewer's, then any
+// that only another program has.
+std::vector<Figure> figuresTaken(const std::vector<ProgramResults>& results) {
+  std::vector<Figure> taken;
+  std::set<std::string> labels;
   for (const ProgramResults& program : results) {
-    if (program.name == floorName) continue;  // the viewer's bytes again
-    for (const auto& [link, bytesPerSecond] : links)
-      heading.push_back(program.name + " " + link);
-  }
-  rows.push_back(heading);
-  for (const std::string& label : labels) {
-    std::vector<std::string> row{label.substr(0, label.find(", bytes"))};
-    for (std::size_t p = 0; p < summaries.size(); ++p) {
-      if (results[p].name == floorName) continue;
-      const Summaries& s = summaries[p];
-      const std::optional<double> bytes = s.at(label).value;
-      for (const auto& [link, bytesPerSecond] : links) {
-        char text[32] = "-";
-        if (bytes) {
-          std::snprintf(text, sizeof text, "%.0f",
-                        *bytes / bytesPerSecond * 1000);
-        }
-        row.emplace_back(text);
-      }
-    }
-    rows.push_back(row);
-  }
-  printTable(rows);
-}
-
-}  // namespace
-
-bool printReport(const std::vector<ProgramResults>& results,
-                 const SessionSettings& settings) {
-  const std::vector<Figure> list = figures();
-  std::vector<Summaries> summaries;
-  summaries.reserve(results.size());
-  for (const ProgramResults& program : results)
-    summaries.push_back(summarise(program.sessions, list));
-  const Summaries none;
-  const Summaries& viewer = summaries.empty() ? none : summaries[0];
-  const Summaries& less = summaries.size() > 1 ? summaries[1] : none;
-  const Summaries* floor = &none;
-  for (std::size_t p = 0; p < results.size(); ++p) {
-    if (results[p].name == floorName) floor = &summaries[p];
-  }
-  const std::string ratioHeading =
-      results.size() > 1 ? results[0].name + "/" + results[1].name : "ratio";
-
-  std::map<std::string, std::pair<std::string, std::string>> goalCells;
-  std::vector<std::pair<std::string, std::string>> missed;
-  std::size_t metCount = 0;
-  for (const Goal& goal : goals(settings)) {
-    const std::optional<bool> met = judge(goal, viewer, less, *floor);
-    goalCells[goal.figure] = {goal.text, verdict(met)};
-    if (met == true) {
-      ++metCount;
-    } else {
-      missed.emplace_back(goal.figure, goal.text);
+    for (const SessionResult& session : program.sessions) {
+      for (const Figure& figure : session.figures)
+        if (labels.insert(figure.label).second) taken.push_back(figure);
     }
   }
-
-  // The table: a heading, then one row per figure.
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> heading{"figure (median)"};
-  for (const ProgramResults& program : results)
-    heading.push_back(program.name);
-  heading.insert(heading.end(), {ratioHeading, "goal", "met"});
-  rows.push_back(heading);
-  for (const Figure& figure : list) {
-    std::vector<std::string> row{figure.label};
-    for (const Summaries& s : summaries)
-      row.push_back(formatted(s.at(figure.label), figure.format));
-    row.push_back(ratioText(viewer, less, figure));
-    const auto cell = goalCells.find(figure.label);
-    row.push_back(cell == goalCells.end() ? "" : cell->second.first);
-    row.push_back(cell == goalCells.end() ? "" : cell->second.second);
-    rows.push_back(row);
-  }
-  printTable(rows);
-
-  std::printf("\nGoals for %s: %zu met, %zu not met%s\n",
-              results.empty() ? "?" : results[0].name.c_str(), metCount,
-              missed.size(), missed.empty() ? "." : ":");
-  for (const auto& [figure, text] : missed)
-    std::printf("  %s: %s\n", figure.c_str(), text.c_str());
-  printSlowLink(results, summaries);
-
-  // The viewer's positions must have been read, and be right, each round.
-  const auto passed = [&viewer](const std::string& label) {
-    const Summary& s = viewer.at(label);
-    return s.counted > 0 && s.passed == s.counted;
-  };
-  return passed("positions after keys") && passed("flood, final position") &&
-         viewer.at("first frame, ms").value.has_value();
+  return taken;
 }
 
-namespace {
-
-// A line moves one row; a page, the end and the start repaint the window.
-std::optional<double> instructionBudget(const std::string& key) {
-  if (key == "line down" || key == "line up") return 50'000;
-  if (key == "page down" || key == "page up" || key == "to end" ||
-      key == "to start") {
-    return 300'000;
-  }
-  return std::nullopt;
+std::string shown(const KeyInstructions& count) {
+  return format("%.0f", count.perKey);
+}
+std::string shown(const KeySystemCalls& count) {
+  std::string which;
+  for (const auto& [name, share] : count.byName)
+    which += (which.empty() ? "" : ", ") + name + format(" %g", share);
+  return format("%g (%s)", count.perKey, which.empty() ? "none" : which.data());
 }
 
-// At most the wait, the read and the write.
-constexpr double systemCallBudget = 3;
-
+// What a key costs each program, as counted in `counts`.
 template <typename Count>
-const Count* countFor(const ProgramCount<Count>& program,
-                      const std::string& key) {
-  if (!program.keys) return nullptr;
-  for (const Count& count : *program.keys) {
-    if (count.key == key) return &count;
+Cells counted(const std::vector<ProgramResults>& results,
+              std::optional<std::vector<Count>> ProgramResults::*counts,
+              const std::string& key) {
+  Cells cells(results.size());
+  for (std::size_t p = 0; p < results.size(); ++p) {
+    for (const Count& count :
+         (results[p].*counts).value_or(std::vector<Count>{})) {
+      if (count.key == key) cells[p] = {shown(count), count.perKey};
+    }
   }
-  return nullptr;
+  return cells;
 }
 
-std::string formattedNumber(double value, const char* format) {
-  char text[32];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
+// The instructions a key costs: in the viewer's own driver against its
+// budget (a line, a page or a jump), and in the pty, where a key that
+// changes nothing is held to less's count. Then its system calls.
+void addCounts(Table& table, const std::vector<ProgramResults>& results) {
+  for (std::size_t k = 0; k < keyCaseCount; ++k) {
+    const std::string key = keyCaseLabel(static_cast<KeyCase>(k));
+    const std::string budget = k < 2 ? "<= 50000" : "<= 300000";
+    table.add(key + ", instructions in the driver",
+              counted(results, &ProgramResults::driverInstructions, key),
+              k < moveCount ? budget : "", false);
+    table.add(key + ", instructions in the pty",
+              counted(results, &ProgramResults::ptyInstructions, key),
+              k < moveCount ? "" : "<= less");
+  }
+  // At most the wait, the read and the write.
+  for (const std::string key : {"line down", "line up", "page down", "page up",
+                                "to end, to start", "unbound key", "F12"}) {
+    table.add(key + ", system calls",
+              counted(results, &ProgramResults::systemCalls, key), "<= 3");
+  }
 }
 
 }  // namespace
 
-void printInstructions(
-    const std::optional<std::vector<KeyInstructions>>& driver,
-    const std::vector<ProgramCount<KeyInstructions>>& inPty) {
-  std::printf(
-      "\nInstructions a key, counted by callgrind, warm (each case played "
-      "once before it is counted): in the viewer's own driver, from a key's "
-      "arrival to the wait for the next, and in each program run in the "
-      "80x25 pty, from its wait for a key to its wait for the next:\n\n");
-  if (!driver) {
-    std::printf("(not counted: valgrind or the driver is missing)\n");
-    return;
-  }
-  std::vector<std::string> heading{"key", "driver", "goal", "met"};
-  for (const ProgramCount<KeyInstructions>& program : inPty)
-    heading.push_back(program.name + " in the pty");
-  const bool ratio = inPty.size() >= 2;
-  if (ratio) heading.push_back(inPty[0].name + "/" + inPty[1].name);
-  std::vector<std::vector<std::string>> rows{heading};
-  for (const KeyInstructions& count : *driver) {
-    const std::optional<double> limit = instructionBudget(count.key);
-    std::vector<std::string> row{
-        count.key, formattedNumber(count.perKey, "%.0f"),
-        limit ? formattedNumber(*limit, "<= %.0f") : "",
-        limit ? verdict(count.perKey <= *limit) : ""};
-    for (const ProgramCount<KeyInstructions>& program : inPty) {
-      const KeyInstructions* in = countFor(program, count.key);
-      row.push_back(in ? formattedNumber(in->perKey, "%.0f") : "-");
-    }
-    if (ratio) {
-      const KeyInstructions* a = countFor(inPty[0], count.key);
-      const KeyInstructions* b = countFor(inPty[1], count.key);
-      row.push_back(a && b && b->perKey > 0
-                        ? formattedNumber(a->perKey / b->perKey, "%.2f")
-                        : "-");
-    }
-    rows.push_back(row);
-  }
-  printTable(rows);
-}
-
-void printSystemCalls(const std::vector<ProgramCount<KeySystemCalls>>& counts) {
-  std::printf(
-      "\nSystem calls a key, counted by strace -c in the pty: each case "
-      "played with its presses and without them, the difference shared out "
-      "among the keys pressed (a jump with the one that undoes it):\n\n");
-  if (counts.empty() || !counts.front().keys) {
-    std::printf("(not counted: strace is missing, or a run failed)\n");
-    return;
-  }
-  std::vector<std::string> heading{"key"};
-  for (const ProgramCount<KeySystemCalls>& program : counts) {
-    heading.push_back(program.name);
-    heading.push_back(program.name + ", which");
-  }
-  heading.insert(heading.end(), {"goal", "met"});
-  std::vector<std::vector<std::string>> rows{heading};
-  for (const KeySystemCalls& viewer : *counts.front().keys) {
-    std::vector<std::string> row{viewer.key};
-    for (const ProgramCount<KeySystemCalls>& program : counts) {
-      const KeySystemCalls* key = countFor(program, viewer.key);
-      if (!key) {
-        row.insert(row.end(), {"-", "-"});
-        continue;
+bool printReport(const std::vector<ProgramResults>& results) {
+  Table rounds(results, results.size());
+  const std::size_t floorless =  // the floor, last, has the viewer's bytes
+      results.size() - (results.back().name == "floor");
+  Rows slowLink{{"answer"}};
+  for (std::size_t p = 0; p < floorless; ++p)
+    slowLink[0].push_back(results[p].name);
+  std::map<std::string, Value> viewer;
+  for (const Figure& figure : figuresTaken(results)) {
+    Cells cells;
+    for (const ProgramResults& program : results)
+      cells.push_back(summarise(program, figure));
+    const bool ratio = figure.unit != Unit::check && figure.unit != Unit::state;
+    viewer[figure.label] = rounds.add(figure.label, cells, figure.goal, ratio);
+    if (figure.unit != Unit::bytes) continue;
+    // Ten bits a byte on the wire: start, eight data, stop.
+    for (const double bytesASecond : {960.0, 5600.0}) {
+      const char* link =
+          bytesASecond < 1000 ? " at 9600 bit/s" : " at 56 kbit/s";
+      slowLink.push_back(
+          {figure.label.substr(0, figure.label.find(',')) + link});
+      for (std::size_t p = 0; p < floorless; ++p) {
+        const Value bytes = cells[p].value;
+        slowLink.back().push_back(
+            bytes ? format("%.0f", *bytes / bytesASecond * 1e3) : "-");
       }
-      std::string which;
-      for (const auto& [name, share] : key->byName) {
-        if (!which.empty()) which += ", ";
-        which += name + " " + formattedNumber(share, "%g");
-      }
-      row.push_back(formattedNumber(key->perKey, "%g"));
-      row.push_back(which.empty() ? "none" : which);
     }
-    row.push_back(formattedNumber(systemCallBudget, "<= %.0f"));
-    row.push_back(verdict(viewer.perKey <= systemCallBudget));
-    rows.push_back(row);
   }
-  printTable(rows);
+  rounds.print(
+      "Each figure the median of the rounds, the fastest and the slowest "
+      "round in brackets:");
+  printTable(
+      "The same bytes on a slow link, in ms: computed from the bytes above, "
+      "not timed:",
+      slowLink);
+  Table counts(results, std::min<std::size_t>(results.size(), 2));
+  addCounts(counts, results);
+  counts.print(
+      "What a key costs, counted as docs/benchmarks.md says: its instructions "
+      "under callgrind, warm, in the viewer's own driver and in each program "
+      "in the pty; its system calls under strace -c in the pty, a jump with "
+      "the one that undoes it. None where valgrind or strace is missing:");
+  std::vector<std::string> missed = rounds.missed;
+  missed.insert(missed.end(), counts.missed.begin(), counts.missed.end());
+  std::printf("\nGoals for zelvorand: %zu met, %zu not met%s\n",
+              rounds.goals + counts.goals - missed.size(), missed.size(),
+              missed.empty() ? "." : ":");
+  for (const std::string& goal : missed)
+    std::printf("  %s\n", goal.c_str());
+  // The viewer started, and its positions were read and right every round.
+  return viewer["first frame, ms"] && viewer["positions after keys"] == 1.0 &&
+         viewer["flood, final position"] == 1.0;
 }
 
 }  // namespace bench

@@ -1,11 +1,6 @@
 #pragma once
-// The table of medians (and spreads) over all rounds, the viewer's figures
-// against less's and the latency floor's, and the goals the viewer's
-// figures are held against.
-
-#include <optional>
-#include <string>
-#include <vector>
+// The tables `make bench` prints: every figure side by side for every
+// program, with the goals the viewer's figures are held to.
 
 #include "bench/instructions.hpp"
 #include "bench/scenarios.hpp"
@@ -16,30 +11,15 @@ namespace bench {
 struct ProgramResults {
   std::string name;
   std::vector<SessionResult> sessions;  // one per round
+  // What each key costs where it was counted (the driver: the viewer's).
+  std::optional<std::vector<KeyInstructions>> driverInstructions;
+  std::optional<std::vector<KeyInstructions>> ptyInstructions;
+  std::optional<std::vector<KeySystemCalls>> systemCalls;
 };
 
-// Prints the table; `results` starts with the viewer, then less, then any
-// other, the floor (named "floor") among them. Returns false when the viewer
-// did not start, or a position it must get right (after a key, after the flood)
-// was wrong or unreadable.
-bool printReport(const std::vector<ProgramResults>& results,
-                 const SessionSettings& settings);
-
-// What a count gave for one program, if it could be taken.
-template <typename Count>
-struct ProgramCount {
-  std::string name;
-  std::optional<std::vector<Count>> keys;
-};
-
-// The instructions each kind of key costs: counted in the viewer's own
-// driver, against their budgets, and in each program run in the pty.
-void printInstructions(
-    const std::optional<std::vector<KeyInstructions>>& driver,
-    const std::vector<ProgramCount<KeyInstructions>>& inPty);
-
-// The system calls each kind of key costs each program, the viewer's
-// against their budget.
-void printSystemCalls(const std::vector<ProgramCount<KeySystemCalls>>& counts);
+// Prints the tables of `results`: the viewer's, less's, then the others,
+// the floor ("floor") last. Returns false when the viewer did not start, or
+// a position it must get right (after a key, the flood) was wrong or unread.
+bool printReport(const std::vector<ProgramResults>& results);
 
 }  // namespace bench

@@ -1,8 +1,8 @@
 #pragma once
-// One measured session of one program: start, single keys, idle, a flood
-// of keys, quit; everything seen from outside the program.
+// One measured session of one program: start, single keys, line keys one
+// after another, idle, a flood of keys, a paste, quit; everything seen from
+// outside the program, each figure named as it is shown.
 
-#include <array>
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -27,40 +27,40 @@ enum class KeyCase {
 inline constexpr std::size_t keyCaseCount = 8;
 const char* keyCaseLabel(KeyCase keyCase);
 
-struct KeyAnswer {
-  std::size_t bytes = 0;
-  std::optional<double> milliseconds;     // to the last byte; none if no bytes
-  std::optional<int> topLine;             // read from the screen afterwards
-  std::optional<bool> asPredicted;        // by the program's rules
-  std::optional<double> cpuMilliseconds;  // the program's, in answer
+// How a figure is shown and compared: a count (the bytes of an answer
+// among them, which are also timed on a slow link); a time in ms or µs,
+// with the fastest and the slowest round; a check, which a round passes
+// (1) or fails (0); or a state (a line, a status), of which no ratio is
+// taken.
+enum class Unit { count, bytes, ms, us, check, state };
+
+// One figure of a session, named as the report shows it, with the goal
+// the viewer's is held to, written as the report judges it: clauses such
+// as "<= 3000", "< 50", "<= 0.3 x less" or "<= less, <= 1.2 x floor", or
+// "as the rules say" for a check.
+struct Figure {
+  std::string label;
+  Unit unit;
+  std::optional<double> value;  // none where it could not be taken
+  std::string goal;
 };
 
 struct SessionResult {
   bool started = false;
-  double firstFrameMilliseconds = 0;
-  std::size_t firstFrameBytes = 0;
-  std::optional<int> firstTopLine;
-  std::array<KeyAnswer, keyCaseCount> keys;
-  std::optional<double> idleCpuMilliseconds;
-  std::optional<long long> idleWakeUps;
-  std::size_t idleBytes = 0;
-  std::optional<long long> peakResidentKb;
-  std::optional<double> floodMilliseconds;
-  std::size_t floodBytes = 0;
-  std::optional<int> floodTopLine;
-  std::optional<int> floodPredictedTop;
-  std::optional<double> floodCpuMilliseconds;
-  std::size_t exitBytes = 0;
-  std::optional<double> exitMilliseconds;
-  std::optional<int> exitStatus;  // the exit code, or 128 + signal
+  std::vector<Figure> figures;  // in the order taken
 };
 
 struct SessionSettings {
   std::chrono::milliseconds quiet{100};
   std::chrono::seconds idle{3};
+  std::size_t lineKeys = 10'000;
   std::size_t floodKeys = 10'000;
+  std::size_t pasteMegabytes = 10;  // of 1,000,000 bytes
   bool verbose = false;
 };
+
+// The middle value, or the mean of the two middle ones; none of nothing.
+std::optional<double> median(std::vector<double> values);
 
 // The moves of the flood: a fixed, mixed sequence, the same every run.
 std::vector<Move> floodMoves(std::size_t count);

@@ -1,11 +1,13 @@
 #pragma once
 // The navigation rules: how one key moves the document window.
 
+#include "viewer/screen_layout.hpp"
+
 namespace viewer {
 
-inline constexpr int windowRows = 18;
 inline constexpr int pageStep = 17;
-inline constexpr int lastTop = 120;  // lineCount - windowRows + 1
+// The top line of the last screenful: 120.
+inline constexpr int lastTop = lineCount - windowRows + 1;
 
 struct Key {
   char keyCode;   // the last character of the upper-cased key text

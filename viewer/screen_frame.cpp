@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "viewer/screen_layout.hpp"
+
 namespace viewer {
 
 namespace {
@@ -23,7 +25,6 @@ constexpr int labelAttribute = 11;
 constexpr int bracketColour = 12;  // dark crimson, in place of light magenta
 
 constexpr int innerWidth = 78;
-constexpr int frameRows = 18;
 
 struct LegendPiece {
   int attribute;
@@ -67,7 +68,7 @@ void drawFrame(console::Console& console) {
   console.printLine(
       frameLine(doubleDownRight, doubleHorizontal, doubleDownLeft));
   const std::string middle = frameLine(doubleVertical, ' ', doubleVertical);
-  for (int row = 0; row < frameRows; ++row)
+  for (int row = 0; row < windowRows; ++row)
     console.printLine(middle);
   console.printLine(frameLine(doubleUpRight, doubleHorizontal, doubleUpLeft));
   console.printLine("");

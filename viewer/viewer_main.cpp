@@ -6,16 +6,13 @@
 
 #include "viewer/document_lines.hpp"
 #include "viewer/screen_frame.hpp"
+#include "viewer/screen_layout.hpp"
 
 namespace viewer {
 
 namespace {
 
-constexpr int windowFirstRow = 3;
-constexpr int windowColumn = 4;
 constexpr int windowAttribute = 4;
-constexpr int indicatorRow = 23;
-constexpr int indicatorColumn = 63;
 constexpr int indicatorAttribute = 11;
 
 // numberText at `out`, which has room for it; returns its end. The
