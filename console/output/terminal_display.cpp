@@ -72,8 +72,15 @@ std::string TerminalDisplay::frame(const Screen& screen, TerminalSize size) {
                    capabilities_, scratch_);
   } else {
     redraw(screen);
-    bytes = render(shown_, {wanted_, wantedHashes_, changedRows_, movedFrom_},
-                   capabilities_, scratch_);
+    // With no row changed and the cursor as the terminal shows it, there
+    // is nothing to compare: a key that changes nothing ends here.
+    const bool cursorShown =
+        shown_.cursorVisible == wanted_.cursorVisible &&
+        (!wanted_.cursorVisible || shown_.cursor == wanted_.cursor);
+    if (!changedRows_.empty() || !cursorShown) {
+      bytes = render(shown_, {wanted_, wantedHashes_, changedRows_, movedFrom_},
+                     capabilities_, scratch_);
+    }
   }
   stale_ = false;
   fitted_ = fits;
