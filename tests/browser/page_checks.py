@@ -141,6 +141,20 @@ FIRST_FRAME = ("return !!window.zelvorandPage && "
                "document.getElementById('text').textContent"
                ".includes('ZELVORAND TEXT VIEWER')")
 
+# The reading layer's rows in the order they are laid out: the letter's
+# rows inside it, in place.
+READING_LAYER = """
+const rows = [];
+for (const child of document.getElementById('text').children) {
+  if (child.getAttribute('role') === 'document') {
+    for (const row of child.children) rows.push(row.textContent);
+  } else {
+    rows.push(child.textContent);
+  }
+}
+return rows;
+"""
+
 # A turn of the page's event loop: whatever a key set off has run.
 SETTLE = """
 return new Promise(resolve => {
@@ -201,6 +215,14 @@ class PageChecks:
             self.fail(f"{wrong} pixels of the canvas differ from "
                       f"{reference.name}")
 
+    def assert_reading_layer(self, reference):
+        """The reading layer's rows, in the order the page lays them out,
+        are the screen's rows as text."""
+        want = reference.read_text(encoding="utf-8").split("\n")
+        shown = self.js(READING_LAYER)
+        self.assertEqual(shown, want[:len(shown)],
+                         f"the reading layer against {reference.name}")
+
     def key_and_frame(self, key, changes):
         puts = self.js("return probe.puts")
         self.press(key)
@@ -223,6 +245,7 @@ class PageChecks:
         self.addCleanup(remove_folder, reference)
         self.open_page()
         self.assert_canvas(reference / "0.ppm")
+        self.assert_reading_layer(reference / "0.txt")
         previous = reference / "0.ppm"
         for number, (name, key, _) in enumerate(STEPS, start=1):
             with self.subTest(name):
@@ -230,6 +253,7 @@ class PageChecks:
                 changes = shown.read_bytes() != previous.read_bytes()
                 self.key_and_frame(key, changes)
                 self.assert_canvas(shown)
+                self.assert_reading_layer(reference / f"{number}.txt")
                 previous = shown
                 self.assertEqual(self.kept(), [[key.code, True]])
 
