@@ -108,6 +108,41 @@ TEST(Picture, MovedRowsShowWhatTheirSourcesShowed) {
   }
 }
 
+// A band scrolled as a terminal scrolls it: its rows show what the rows
+// `shift` below (above, when negative) showed; the rows that come in are
+// the band's, to be drawn anew, and the rows outside it stay.
+TEST(Picture, AScrolledBandMovesItsRowsOnly) {
+  struct Case {
+    int top;
+    int bottom;
+    int shift;
+    std::string kept;  // each row's letter afterwards, '?' for one to draw
+  };
+  const Case cases[] = {
+      {2, 4, 1,  "acd?e"},
+      {2, 4, -1, "a?bce"},
+      {1, 5, 2,  "cde??"},
+      {1, 5, -2, "??abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.shift) + " in rows " + std::to_string(c.top) +
+                 "-" + std::to_string(c.bottom));
+    std::vector<ShownCell> cells;
+    for (const char letter : std::string("abcde"))
+      cells.push_back(glyphCell(static_cast<char32_t>(letter)));
+    Picture picture(1, 5, cells);
+    picture.scrollRows(c.top, c.bottom, c.shift);
+    std::string shown;
+    for (int row = 1; row <= 5; ++row) {
+      shown += static_cast<char>(picture.at({row, 1}).glyph);
+    }
+    for (std::size_t r = 0; r < shown.size(); ++r) {
+      if (c.kept[r] == '?') shown[r] = '?';
+    }
+    EXPECT_EQ(shown, c.kept);
+  }
+}
+
 // Pictures are compared by what they show, however their rows are stored.
 TEST(Picture, PicturesAreAlikeByWhatTheyShow) {
   std::vector<ShownCell> cells;

@@ -71,6 +71,16 @@ void Picture::moveRows(const std::vector<int>& from) {
   slots_.swap(movedSlots_);
 }
 
+void Picture::scrollRows(int top, int bottom, int shift) {
+  const auto first = slots_.begin() + (top - 1);
+  const auto last = slots_.begin() + bottom;
+  if (shift > 0) {
+    std::rotate(first, first + shift, last);
+  } else if (shift < 0) {
+    std::rotate(first, last + shift, last);
+  }
+}
+
 bool operator==(const Picture& a, const Picture& b) {
   if (a.width != b.width || a.height != b.height ||
       a.cursorVisible != b.cursorVisible || !(a.cursor == b.cursor)) {

@@ -65,6 +65,10 @@ class Picture {
   // anew. Only the table changes, but for a row whose source another row
   // also takes, which is copied.
   void moveRows(const std::vector<int>& from);
+  // The same for a band of rows that moved together, as a terminal
+  // scrolls them: rows top..bottom take what the row `shift` below held
+  // (above, when negative); the rows that come in are to be drawn anew.
+  void scrollRows(int top, int bottom, int shift);
 
   // Alike when they show alike, however their rows are stored.
   friend bool operator==(const Picture& a, const Picture& b);

@@ -117,24 +117,17 @@ PaintedFrame paintDifference(std::string& bytes, const TerminalState& terminal,
 // move in what it is believed to show as they moved on the terminal, with
 // their hashes; the other rows painted are copied.
 void takeFrame(TerminalState& terminal, const WantedFrame& frame,
-               const Difference& difference, const PaintedFrame& painted,
-               RenderScratch& scratch) {
+               const Difference& difference, const PaintedFrame& painted) {
   const Picture& wanted = frame.picture;
   Picture& shown = terminal.picture;
   if (difference.band) {
     const Band& band = *difference.band;
-    std::vector<int>& from = scratch.rowSources;
-    from.resize(at(shown.height) + 1);
-    std::iota(from.begin(), from.end(), 0);
+    shown.scrollRows(band.top, band.bottom, band.shift);
     std::vector<std::uint64_t>& hashes = terminal.rowHashes;
-    scratch.movedHashes.assign(hashes.begin(), hashes.end());
-    for (int row = band.top; row <= band.bottom; ++row) {
-      from[at(row)] = rowBeforeScroll(band, row).value_or(0);
-      if (from[at(row)] != 0) {
-        hashes[at(row)] = scratch.movedHashes[at(from[at(row)])];
-      }
-    }
-    shown.moveRows(from);
+    const auto first = hashes.begin() + band.top;
+    const auto last = hashes.begin() + band.bottom + 1;
+    std::rotate(first, band.shift > 0 ? first + band.shift : last + band.shift,
+                last);
   }
   const auto rowBytes =
       sizeof(ShownCell) * static_cast<std::size_t>(wanted.width);
@@ -219,7 +212,7 @@ std::string render(TerminalState& terminal, const WantedFrame& frame,
   std::string bytes;
   const PaintedFrame painted = paintDifference(
       bytes, terminal, wanted, difference, capabilities, scratch.paint);
-  takeFrame(terminal, frame, difference, painted, scratch);
+  takeFrame(terminal, frame, difference, painted);
   return bytes;
 }
 

@@ -58,8 +58,6 @@ struct WantedFrame {
 // allocates next to nothing. Nothing in it outlives a frame.
 struct RenderScratch {
   std::vector<int> paintedRows;
-  std::vector<int> rowSources;  // of each row, for the picture's table
-  std::vector<std::uint64_t> movedHashes;
   std::vector<std::size_t> changedCells;
   BandScratch band;
   PaintScratch paint;

@@ -231,13 +231,6 @@ std::uint64_t rowHash(const Picture& picture, int row) {
   return hash;
 }
 
-std::optional<int> rowBeforeScroll(const std::optional<Band>& band, int row) {
-  if (!band || row < band->top || row > band->bottom) return row;
-  const int from = row + band->shift;
-  if (from < band->top || from > band->bottom) return std::nullopt;
-  return from;
-}
-
 // The rows are indexed by hash, the shifts that could bring a changed row
 // its look are tried for the stretches they put right, and of those bands
 // the first, in order of the rows they put right, that pays is scrolled.
