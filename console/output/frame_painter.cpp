@@ -38,8 +38,7 @@ constexpr std::uint16_t noPass = UINT16_MAX;
 
 class Painter {
  public:
-  Painter(std::string& out, const Picture& wanted,
-          const std::vector<std::size_t>& changed,
+  Painter(std::string& out, const Picture& wanted, const ChangedCells& changed,
           const std::optional<Band>& band, GraphicState colours,
           CursorState cursor, const OutputCapabilities& capabilities,
           PaintScratch& scratch)
@@ -51,7 +50,8 @@ class Painter {
         colours_(colours),
         cursor_(cursor),
         scratch_(scratch),
-        changed_(changed),
+        changed_(changed.index),
+        looks_(changed.look),
         passes_(scratch.passes),
         order_(scratch.order),
         runs_(scratch.runs) {
@@ -95,34 +95,17 @@ class Painter {
   // theirs once the order is known; then the changed cells are cut into
   // runs, each pass's laid out together in painting order.
   void sortIntoPasses() {
-    findLooks();
     passGlyphs();
     orderPasses();
     passBlanks();
     cutRuns();
   }
 
-  // Where each changed cell's look is in the wanted picture, its row
-  // found once for all its cells.
-  void findLooks() {
-    scratch_.looks.resize(changed_.size());
-    const ShownCell* row = nullptr;
-    std::size_t rowEnd = 0;  // of the row found, as an index
-    for (std::size_t n = 0; n < changed_.size(); ++n) {
-      const std::size_t i = changed_[n];
-      if (row == nullptr || i >= rowEnd) {
-        row = wanted_.row(static_cast<int>(rowOf(i)) + 1);
-        rowEnd = (rowOf(i) + 1) * width_;
-      }
-      scratch_.looks[n] = row + (i + width_ - rowEnd);
-    }
-  }
-
   // Each changed glyph to the pass of its colours, made the first time
   // they appear; the pass of the frame's last glyph is marked.
   void passGlyphs() {
     const std::size_t count = changed_.size();
-    const ShownCell* const* looks = scratch_.looks.data();
+    const ShownCell* const* looks = looks_.data();
     scratch_.passOf.resize(count);
     std::uint16_t* passOf = scratch_.passOf.data();
     passes_.clear();
@@ -192,7 +175,7 @@ class Painter {
     for (std::size_t n = 0; n < count; ++n) {
       if (passOf[n] != noPass) continue;
       const std::size_t end = blankStretchEnd(n);
-      const Rgb background = scratch_.looks[n]->background;
+      const Rgb background = looks_[n]->background;
       std::uint16_t owner = ownerBeside(n, end, backgroundOf(background));
       if (owner == noPass) owner = largestOn(background);
       std::fill(passOf + n, passOf + end, owner);
@@ -207,7 +190,7 @@ class Painter {
     const std::size_t count = changed_.size();
     const std::uint16_t* passOf = scratch_.passOf.data();
     const std::size_t rowEnd = (rowOf(cells[n]) + 1) * width_;
-    const ShownCell* const* looks = scratch_.looks.data();
+    const ShownCell* const* looks = looks_.data();
     const std::uint32_t bits = backgroundOf(looks[n]->background);
     std::size_t end = n + 1;
     while (end < count && cells[end] == cells[end - 1] + 1 &&
@@ -235,7 +218,8 @@ class Painter {
     };
     const std::size_t i = cells[n];
     if (n > 0 && cells[n - 1] + 1 == i && i % width_ != 0) consider(n - 1);
-    if (end < changed_.size() && cells[end] == cells[end - 1] + 1 &&
+    const std::size_t count = changed_.size();
+    if (end < count && cells[end] == cells[end - 1] + 1 &&
         cells[end] < (rowOf(i) + 1) * width_ && passOf[end] != noPass) {
       consider(end);
     }
@@ -463,9 +447,10 @@ class Painter {
   // Cells as indices, row after row: column c of row r is
   // (r - 1) * width + c - 1.
   const std::vector<std::size_t>& changed_;
-  std::vector<Pass>& passes_;          // in the order found
-  std::vector<std::uint16_t>& order_;  // the passes in painting order
-  std::vector<Run>& runs_;             // each pass's together
+  const std::vector<const ShownCell*>& looks_;  // of each changed cell
+  std::vector<Pass>& passes_;                   // in the order found
+  std::vector<std::uint16_t>& order_;           // the passes in painting order
+  std::vector<Run>& runs_;                      // each pass's together
   bool scrolled_ = false;
   int runsInBand_ = 0;  // not painted yet
 };
@@ -473,7 +458,7 @@ class Painter {
 }  // namespace
 
 PaintedFrame paintFrame(std::string& out, const Picture& wanted,
-                        const std::vector<std::size_t>& changed,
+                        const ChangedCells& changed,
                         const std::optional<Band>& band, GraphicState colours,
                         CursorState cursor,
                         const OutputCapabilities& capabilities,

@@ -17,6 +17,21 @@
 
 namespace console {
 
+// The cells a frame paints, in order: each as an index (column c of row r
+// is (r - 1) * width + c - 1), and its look in the wanted picture, found
+// as the cells are listed, where their row is at hand.
+struct ChangedCells {
+  std::vector<std::size_t> index;
+  std::vector<const ShownCell*> look;
+
+  void clear() {
+    index.clear();
+    look.clear();
+  }
+  bool empty() const { return index.empty(); }
+  std::size_t size() const { return index.size(); }
+};
+
 // The room painting works in, kept from frame to frame so that a frame
 // allocates next to nothing. Nothing in it outlives a frame's painting.
 struct PaintScratch {
@@ -46,14 +61,13 @@ struct PaintScratch {
     std::uint16_t pass;
   };
 
-  std::vector<const ShownCell*> looks;  // of each changed cell
-  std::vector<std::uint16_t> passOf;    // of each changed cell
-  std::vector<Pass> passes;             // in the order found
-  std::vector<int> ranks;               // of each pass
-  std::vector<std::uint16_t> order;     // the passes in painting order
-  std::vector<std::uint16_t> place;     // each pass's in `order`
-  std::vector<FoundRun> found;          // in reading order
-  std::vector<Run> runs;                // each pass's together
+  std::vector<std::uint16_t> passOf;  // of each changed cell
+  std::vector<Pass> passes;           // in the order found
+  std::vector<int> ranks;             // of each pass
+  std::vector<std::uint16_t> order;   // the passes in painting order
+  std::vector<std::uint16_t> place;   // each pass's in `order`
+  std::vector<FoundRun> found;        // in reading order
+  std::vector<Run> runs;              // each pass's together
 };
 
 // The terminal after the bytes.
@@ -62,13 +76,12 @@ struct PaintedFrame {
   CursorState cursor;
 };
 
-// Appends the bytes that make the `changed` cells (in order; column c of
-// row r as (r - 1) * width + c - 1) look as in `wanted`, from a terminal in
-// these colours with its cursor here; `band`, when given, is scrolled before
-// any of its rows is painted. The cursor ends where `wanted` shows it, if it
-// does.
+// Appends the bytes that make the `changed` cells look as in `wanted`, from a
+// terminal in these colours with its cursor here; `band`, when given, is
+// scrolled before any of its rows is painted. The cursor ends where `wanted`
+// shows it, if it does.
 PaintedFrame paintFrame(std::string& out, const Picture& wanted,
-                        const std::vector<std::size_t>& changed,
+                        const ChangedCells& changed,
                         const std::optional<Band>& band, GraphicState colours,
                         CursorState cursor,
                         const OutputCapabilities& capabilities,

@@ -12,18 +12,23 @@ namespace {
 // Appends the cells of wanted row `row` that differ from shown row `from`,
 // which differs from it, or all of them when there is none.
 void appendChanged(const Picture& shown, const Picture& wanted, int row,
-                   std::optional<int> from, std::vector<std::size_t>& changed) {
+                   std::optional<int> from, ChangedCells& changed) {
   const std::size_t start = gridIndex({row, 1}, wanted.width);
   const auto width = static_cast<std::size_t>(wanted.width);
+  const ShownCell* want = wanted.row(row);
   if (!from) {
-    for (std::size_t col = 0; col < width; ++col)
-      changed.push_back(start + col);
+    for (std::size_t col = 0; col < width; ++col) {
+      changed.index.push_back(start + col);
+      changed.look.push_back(want + col);
+    }
     return;
   }
-  const ShownCell* want = wanted.row(row);
   const ShownCell* had = shown.row(*from);
   for (std::size_t col = 0; col < width; ++col) {
-    if (!sameCell(had[col], want[col])) changed.push_back(start + col);
+    if (!sameCell(had[col], want[col])) {
+      changed.index.push_back(start + col);
+      changed.look.push_back(want + col);
+    }
   }
 }
 
@@ -42,7 +47,7 @@ std::size_t at(int row) {
 struct Difference {
   std::vector<int>& rows;  // ascending
   std::optional<Band> band;
-  std::vector<std::size_t>& cells;  // indices into the wanted picture
+  ChangedCells& cells;
 };
 
 // The rows that can differ and do: rows whose hashes differ differ, and
