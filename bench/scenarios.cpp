@@ -233,8 +233,7 @@ SessionResult runSession(const Program& program,
   if (!first.lastByte) return result;
   result.started = true;
   record("first frame, ms", Unit::ms,
-         millisecondsBetween(child.startedAt(), *first.lastByte),
-         "<= less");
+         millisecondsBetween(child.startedAt(), *first.lastByte), "<= less");
   record("first frame, bytes", Unit::bytes, first.bytes, "<= 3000");
 
   // Each key's bytes no more than the viewer wrote before its renderer was
