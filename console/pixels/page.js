@@ -122,6 +122,8 @@ var zelvorandPage = (function () {
     readingParts[r] = [[1, 3, 'picture'], [4, 77, 'line'], [78, 80, 'picture']];
   }
   var textRows = [];
+  var textLines = [];  // each row's element
+  var shownText = [];  // each row's text as last shown
   (function buildReadingLayer() {
     var letter = document.createElement('div');
     letter.setAttribute('role', 'document');
@@ -152,10 +154,17 @@ var zelvorandPage = (function () {
                      live: part[2] === 'status', blank: true, wanted: ''});
       });
       textRows.push(pieces);
+      textLines.push(line);
+      shownText.push('');
       (row >= 2 && row <= 21 ? letter : textLayer).appendChild(line);
       if (row === 2) textLayer.appendChild(letter);
     }
   })();
+
+  // The window's rows, 0-based: alike in their parts, so that their lines
+  // can change places.
+  var windowFirst = 2;
+  var windowLast = 19;
 
   // The line indicator is a polite live region, told only once the keys
   // pause: a burst of keys is read out once, where it ended.
@@ -196,10 +205,14 @@ var zelvorandPage = (function () {
     }
   }
 
-  function showText(row, text) {
+  function rowText(row, text) {
     var base = text / 2 + row * columns;
-    var cells = String.fromCharCode.apply(
-        null, HEAPU16.subarray(base, base + columns));
+    return String.fromCharCode.apply(null,
+                                     HEAPU16.subarray(base, base + columns));
+  }
+
+  function showText(row, cells) {
+    shownText[row] = cells;
     textRows[row].forEach(function (piece) {
       var part = cells.slice(piece.from, piece.to);
       if (piece.wanted === part) return;
@@ -212,6 +225,52 @@ var zelvorandPage = (function () {
         setPiece(piece, part);
       }
     });
+  }
+
+  // Whether the window's rows, as `wanted` has them, are what they showed
+  // moved by `by` rows (1: up, as for a line down), but for the row that
+  // comes in.
+  function windowMoved(wanted, by) {
+    if (wanted[windowFirst] === shownText[windowFirst]) return false;
+    for (var row = windowFirst; row <= windowLast; ++row) {
+      var from = row + by;
+      if (from < windowFirst || from > windowLast) continue;
+      if (wanted[row] !== shownText[from]) return false;
+    }
+    return true;
+  }
+
+  // The window moved by a line: the line that left moves, as an element,
+  // to where the new one comes in and takes its text, so that the browser
+  // lays out one line of the layer rather than every line of the window.
+  function moveWindow(by) {
+    var leaving = by > 0 ? windowFirst : windowLast;
+    var coming = by > 0 ? windowLast : windowFirst;
+    var line = textLines[leaving];
+    line.parentNode.insertBefore(line, by > 0 ? textLines[coming].nextSibling
+                                              : textLines[coming]);
+    [textRows, textLines, shownText].forEach(function (list) {
+      var moved = list.splice(leaving, 1)[0];
+      list.splice(coming, 0, moved);
+    });
+  }
+
+  // The rows of the reading layer the frame changed: only the text that
+  // changed is touched.
+  function showRows(changed, text) {
+    var wanted = shownText.slice();
+    for (var row = 0; row < rows; ++row) {
+      if (HEAPU8[changed + row]) wanted[row] = rowText(row, text);
+    }
+    for (var by = -1; by <= 1; by += 2) {
+      if (windowMoved(wanted, by)) {
+        moveWindow(by);
+        break;
+      }
+    }
+    for (row = 0; row < rows; ++row) {
+      if (wanted[row] !== shownText[row]) showText(row, wanted[row]);
+    }
   }
 
   // The width of a monospace character at 100px, to give the layer's
@@ -521,9 +580,7 @@ var zelvorandPage = (function () {
         image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, bytes),
                               width, height);
       }
-      for (var row = 0; row < rows; ++row) {
-        if (HEAPU8[changed + row]) showText(row, text);
-      }
+      showRows(changed, text);
       for (var band = bands >> 2; band < (bands >> 2) + 2 * bandCount;
            band += 2) {
         context.putImageData(image, 0, 0, 0, HEAP32[band], width,

@@ -191,6 +191,20 @@ FIRST_FRAME = ("return !!window.zelvorandPage && "
                "document.getElementById('text').textContent"
                ".includes('ZELVORAND TEXT VIEWER')")
 
+# The reading layer's rows in the order they are laid out: the letter's
+# rows inside it, in place.
+READING_LAYER = """
+const rows = [];
+for (const child of document.getElementById('text').children) {
+  if (child.getAttribute('role') === 'document') {
+    for (const row of child.children) rows.push(row.textContent);
+  } else {
+    rows.push(child.textContent);
+  }
+}
+return rows;
+"""
+
 # A turn of the page's event loop: whatever a key set off has run.
 SETTLE = """
 return new Promise(resolve => {
@@ -305,6 +319,21 @@ class PageChecks:
             self.fail(f"{wrong} pixels of the canvas differ from "
                       f"{reference.name}")
 
+    def assert_reading_layer(self, reference, timeout=10):
+        """The reading layer's rows, in the order the page lays them out,
+        are the screen's rows as text. The indicator, a live region, is
+        told once the keys pause: its text may come a moment after the
+        frame, so the layer is read until it is whole or the time is up."""
+        want = reference.read_text(encoding="utf-8").split("\n")
+        deadline = time.monotonic() + timeout
+        while True:
+            shown = self.js(READING_LAYER)
+            if shown == want[:len(shown)] or time.monotonic() > deadline:
+                break
+            time.sleep(0.02)
+        self.assertEqual(shown, want[:len(shown)],
+                         f"the reading layer against {reference.name}")
+
     def key_and_frame(self, key, changes):
         puts = self.js("return probe.puts")
         self.press(key)
@@ -327,6 +356,7 @@ class PageChecks:
         self.addCleanup(remove_folder, reference)
         self.open_page()
         self.assert_canvas(reference / "0.ppm")
+        self.assert_reading_layer(reference / "0.txt")
         previous = reference / "0.ppm"
         for number, (name, key, _) in enumerate(STEPS, start=1):
             with self.subTest(name):
@@ -334,6 +364,7 @@ class PageChecks:
                 changes = shown.read_bytes() != previous.read_bytes()
                 self.key_and_frame(key, changes)
                 self.assert_canvas(shown)
+                self.assert_reading_layer(reference / f"{number}.txt")
                 previous = shown
                 self.assertEqual(self.kept(), [[key.code, True]])
 
