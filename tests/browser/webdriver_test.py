@@ -118,7 +118,21 @@ class WebDriverPage(PageChecks, unittest.TestCase):
         button = ["click", "5" if down else "4"]
         held = (["keydown", "ctrl", *button, "keyup", "ctrl"] if ctrl
                 else button)
-        self.xserver.xdotool("mousemove", *self.on_screen(x, y), *held)
+        # WebKitGTK drops a wheel that comes with the pointer's move before
+        # it has seen the pointer arrive; so the pointer moves there first
+        # (from a little way off, so that it moves whatever came before), and
+        # the notch comes once the page has seen it there.
+        self.js("if (!window.pointer) {"
+                "  window.pointer = {at: null};"
+                "  addEventListener('pointermove', e => "
+                "      pointer.at = [e.clientX, e.clientY]);"
+                "}"
+                "pointer.at = null;")
+        self.mouse_move(x + 2, y)
+        self.mouse_move(x, y)
+        self.wait_for(
+            f"return pointer.at && Math.abs(pointer.at[0] - {x}) < 2")
+        self.xserver.xdotool(*held)
 
     def assert_zoomed(self, width, wheels):
         """The browser zoomed: the page's width in CSS pixels changed. (A
