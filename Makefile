@@ -34,8 +34,7 @@ PAGE = $(CURDIR)/$(WEB_DIR)/zelvorand.html
 
 # A skipped suite's reason, repeated under CTest's summary of the build
 # folder $(1), where it cannot be missed.
-skipped_reasons = grep -h '^\*\*\* SKIPPED' \
-  $(1)/Testing/Temporary/LastTest.log 2>/dev/null | sort -u >&2 || true
+skipped_reasons = tests/skipped-reasons $(1)
 
 .PHONY: all build run install uninstall dev test unit bench package \
         check-format check-man lint test-sanitize fuzz clean web \

@@ -1,8 +1,9 @@
 // zelvorand_floor: the fastest any program can answer the benchmark's keys
 // with the viewer's own bytes. It computes nothing: it writes the viewer's
 // first frame at once, then each answer the viewer gave as soon as a key
-// comes, recorded from the viewer in the same run. The floor of the
-// latency figures.
+// comes, recorded from the viewer in the same run, and each line key after
+// those as the viewer answered the first. The floor of the latency and CPU
+// figures: what reading a key and writing its answer cost by themselves.
 //
 //   zelvorand_floor DIR   DIR/first, DIR/1 ... DIR/N (the answers to the
 //                         keys, in order), DIR/flood (to the keys written
@@ -32,6 +33,12 @@ void writeAll(std::string_view bytes) {
     if (n <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+}
+
+// The keys that move a line, which come again after the recorded ones
+// (the line keys one by one), each answered as the viewer answered it.
+bool isLineKey(std::string_view input) {
+  return input == "\x1b[B" || input == "\x1b[A";
 }
 
 // The terminal's answer to the device attributes the first frame asks.
@@ -73,6 +80,9 @@ int main(int argc, char** argv) {
     if (isAnswer(input)) continue;
     if (next < answers.size()) {
       writeAll(answers[next++]);
+    } else if (isLineKey(input) && answers.size() >= 2) {
+      // The first two answers are the line keys': down, then up.
+      writeAll(answers[input == "\x1b[B" ? 0 : 1]);
     } else if (input.find('q') != std::string_view::npos) {
       writeAll(exit);
       break;

@@ -143,6 +143,13 @@ def main():
     for name, _ in KEYS:
         print(f"{name + ', style and layout':32}"
               f"{spread(layout.get(name, []))}")
+    # Script, style and layout of the same key together, each round's sum;
+    # a line key's is held to 0.6 ms.
+    for name, _ in KEYS:
+        total = [a + b for a, b in zip(script.get(name, []),
+                                       layout.get(name, []))]
+        goal = "   goal <= 0.6" if name.startswith("line") else ""
+        print(f"{name + ', script+style+layout':32}{spread(total)}{goal}")
     for name, _ in KEYS:
         values = frame.get(name, [])
         shown = spread(values) if values else "    no frame"

@@ -183,7 +183,6 @@ Program floorProgram(const std::string& floorPath,
   p.argv = {floorPath, answersDir};
   p.predictedTop = noPrediction;
   p.pasteText.clear();
-  p.replaysAnswers = true;
   return p;
 }
 

@@ -37,8 +37,6 @@ struct Program {
   // Text it reads as keys that can be pasted into it whole, none of them
   // a quit key; empty where a paste would run commands.
   std::string pasteText;
-  // The latency floor: it has answers for the recorded keys only.
-  bool replaysAnswers = false;
 };
 
 // The bytes F12 sends on an xterm-like terminal: no program here binds it.

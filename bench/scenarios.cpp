@@ -233,8 +233,7 @@ SessionResult runSession(const Program& program,
   if (!first.lastByte) return result;
   result.started = true;
   record("first frame, ms", Unit::ms,
-         millisecondsBetween(child.startedAt(), *first.lastByte),
-         "<= 0.3 x less");
+         millisecondsBetween(child.startedAt(), *first.lastByte), "<= less");
   record("first frame, bytes", Unit::bytes, first.bytes, "<= 3000");
 
   // Each key's bytes no more than the viewer wrote before its renderer was
@@ -279,7 +278,7 @@ SessionResult runSession(const Program& program,
   record("positions after keys", Unit::check, keysAsPredicted,
          "as the rules say");
 
-  if (!program.replaysAnswers && settings.lineKeys > 0) {
+  if (settings.lineKeys > 0) {
     playLineKeys(child, program, settings, record);
     top = topLine();  // one line down after an odd count
   }

@@ -20,6 +20,14 @@ std::string refusal(std::string_view name, std::initializer_list<long> args,
   return text;
 }
 
+// Throws the refusal; out of line, so that the checks that pass, on every
+// call, cost no more than their comparisons.
+[[noreturn]] [[gnu::noinline]] void refuse(std::string_view name,
+                                           std::initializer_list<long> args,
+                                           std::string_view what) {
+  throw IllegalFunctionCall(refusal(name, args, what));
+}
+
 }  // namespace
 
 Console::Console(Host& host) : host_(host) {}
@@ -30,7 +38,7 @@ Console::~Console() {
 
 void Console::setScreenMode(int mode) {
   if (findMode(mode) == nullptr) {
-    throw IllegalFunctionCall(refusal("setScreenMode", {mode}, "no such mode"));
+    refuse("setScreenMode", {mode}, "no such mode");
   }
   if (mode == screen_.mode()) return;
   if (!entered_) {
@@ -42,34 +50,29 @@ void Console::setScreenMode(int mode) {
 
 void Console::setForeground(int attribute) {
   if (attribute < 0 || attribute >= attributeCount) {
-    throw IllegalFunctionCall(
-        refusal("setForeground", {attribute}, "attribute out of range"));
+    refuse("setForeground", {attribute}, "attribute out of range");
   }
   screen_.setForeground(attribute);
 }
 
 void Console::setPaletteEntry(int attribute, std::int32_t displayColour) {
   if (attribute < 0 || attribute >= attributeCount) {
-    throw IllegalFunctionCall(refusal("setPaletteEntry",
-                                      {attribute, displayColour},
-                                      "attribute out of range"));
+    refuse("setPaletteEntry", {attribute, displayColour},
+           "attribute out of range");
   }
   if (displayColour < 0 || displayColour >= displayColourCount) {
-    throw IllegalFunctionCall(refusal("setPaletteEntry",
-                                      {attribute, displayColour},
-                                      "display colour out of range"));
+    refuse("setPaletteEntry", {attribute, displayColour},
+           "display colour out of range");
   }
   screen_.setPaletteEntry(attribute, displayColour);
 }
 
 void Console::moveCursor(int row, int col) {
   if (row < 1 || row > screen_.rows()) {
-    throw IllegalFunctionCall(
-        refusal("moveCursor", {row, col}, "row out of range"));
+    refuse("moveCursor", {row, col}, "row out of range");
   }
   if (col < 1 || col > screen_.columns()) {
-    throw IllegalFunctionCall(
-        refusal("moveCursor", {row, col}, "column out of range"));
+    refuse("moveCursor", {row, col}, "column out of range");
   }
   screen_.moveCursor({row, col});
 }

@@ -30,10 +30,7 @@ void Screen::setMode(int mode) {
   pendingWrap_ = false;
   ++version_;
   rowVersions_.assign(static_cast<std::size_t>(rows()), version_);
-}
-
-void Screen::setForeground(int attribute) {
-  foreground_ = attribute;
+  cellsVersion_ = version_;
 }
 
 void Screen::setPaletteEntry(int attribute, int displayColour) {
@@ -41,14 +38,7 @@ void Screen::setPaletteEntry(int attribute, int displayColour) {
   ++version_;
 }
 
-void Screen::moveCursor(Position position) {
-  cursor_ = position;
-  pendingWrap_ = false;
-  ++version_;
-}
-
-void Screen::printText(std::string_view text) {
-  ++version_;
+void Screen::printAcrossRows(std::string_view text) {
   const int restOfRow = columns() - cursor_.col + 1;
   if (static_cast<int>(text.size()) > restOfRow && cursor_.col != 1) {
     lineEnd();
@@ -82,12 +72,6 @@ void Screen::putRun(std::string_view text) {
   std::memcpy(characters, text.data(), text.size());
   std::memset(attributes, ink, text.size());
   markChanged(cursor_.row);
-}
-
-void Screen::printLine(std::string_view text) {
-  printText(text);
-  lineEnd();
-  ++version_;
 }
 
 void Screen::printChar(unsigned char character) {
@@ -130,6 +114,7 @@ void Screen::scrollUp() {
   std::memset(&attributes_[kept], Cell{}.attribute, rowLength);
   std::fill(rowVersions_.begin(), rowVersions_.begin() + scrollingRows,
             version_);
+  cellsVersion_ = version_;
 }
 
 void Screen::clearCells() {
@@ -139,6 +124,7 @@ void Screen::clearCells() {
 
 void Screen::markChanged(int row) {
   rowVersions_[static_cast<std::size_t>(row - 1)] = version_;
+  cellsVersion_ = version_;
 }
 
 }  // namespace console

@@ -64,11 +64,30 @@ class Screen {
   // the foreground and the cursor; the current mode changes nothing.
   // The caller checks that the mode exists.
   void setMode(int mode);
-  void setForeground(int attribute);
+  void setForeground(int attribute) { foreground_ = attribute; }
   void setPaletteEntry(int attribute, int displayColour);
-  void moveCursor(Position position);
-  void printText(std::string_view text);
-  void printLine(std::string_view text);
+  void moveCursor(Position position) {
+    cursor_ = position;
+    pendingWrap_ = false;
+    ++version_;
+  }
+  void printText(std::string_view text) {
+    ++version_;
+    // Most text ends short of the row's last column, and goes in at once;
+    // the viewer writes its window that way on every key.
+    if (!pendingWrap_ &&
+        static_cast<int>(text.size()) <= columns() - cursor_.col) {
+      if (!text.empty()) putRun(text);
+      cursor_.col += static_cast<int>(text.size());
+    } else {
+      printAcrossRows(text);
+    }
+  }
+  void printLine(std::string_view text) {
+    printText(text);
+    lineEnd();
+    ++version_;
+  }
 
   int mode() const { return mode_->mode; }
   int columns() const { return mode_->columns; }
@@ -99,10 +118,15 @@ class Screen {
   std::uint64_t rowVersion(int row) const {
     return rowVersions_[static_cast<std::size_t>(row - 1)];
   }
+  // The latest of the rows' versions: a host that saw a later version has
+  // nothing new to show in any row, whatever else moved.
+  std::uint64_t cellsVersion() const { return cellsVersion_; }
 
  private:
   static constexpr int scrollingRows = 24;  // rows 1-24 scroll, 25 stays
 
+  // printText's rules for a text that reaches the row's last column.
+  void printAcrossRows(std::string_view text);
   // Writes a run that ends short of the row's last column, at the cursor,
   // which it does not move.
   void putRun(std::string_view text);
@@ -125,6 +149,7 @@ class Screen {
   Position cursor_;
   bool pendingWrap_ = false;
   std::uint64_t version_ = 0;
+  std::uint64_t cellsVersion_ = 0;
   std::vector<std::uint64_t> rowVersions_;
 };
 

@@ -36,13 +36,17 @@ const ShortcutCase shortcutCases[] = {
     {"Ctrl+L",                    {"KeyL", U'l', ctrl},           true },
     {"Alt+D",                     {"KeyD", U'd', alt},            true },
     {"Ctrl+P",                    {"KeyP", U'p', ctrl},           true },
+    {"Tab",                       {"Tab", 0, 0},                  true },
+    {"Shift+Tab",                 {"Tab", 0, shift},              true },
+    {"F6",                        {"F6", 0, 0},                   true },
+    {"Shift+F6",                  {"F6", 0, shift},               true },
  // Other layouts: by what the key types, and by place where that is not
   // ASCII.
     {"AZERTY Ctrl+Minus (key 6)", {"Digit6", U'-', ctrl},         true },
     {"German Ctrl+Plus",          {"BracketRight", U'+', ctrl},   true },
     {"Dvorak Ctrl+R (key O)",     {"KeyO", U'r', ctrl},           true },
     {"Russian Ctrl+R",            {"KeyR", U'\u043A', ctrl},      true },
- // Not the browser's: the viewer's keys, Tab, and other modifiers.
+ // Not the browser's: the viewer's keys, and other modifiers.
     {"d",                         {"KeyD", U'd', 0},              false},
     {"Down",                      {"ArrowDown", 0, 0},            false},
     {"F10",                       {"F10", 0, 0},                  false},
@@ -55,7 +59,8 @@ const ShortcutCase shortcutCases[] = {
     {"Ctrl+Alt+L",                {"KeyL", U'l', ctrl | alt},     false},
     {"Alt+Shift+D",               {"KeyD", U'D', alt | shift},    false},
     {"Meta+R",                    {"KeyR", U'r', meta},           false},
-    {"Tab",                       {"Tab", 0, 0},                  false},
+    {"Alt+Tab",                   {"Tab", 0, alt},                false},
+    {"Ctrl+F6",                   {"F6", 0, ctrl},                false},
     {"Minus alone",               {"Minus", U'-', 0},             false},
     {"Dvorak Ctrl+O (key R)",     {"KeyR", U'o', ctrl},           false},
 };

@@ -33,9 +33,12 @@ Rgb shownAt(Rgb colour, const OutputCapabilities& capabilities) {
 }
 
 Picture shownAt(Picture picture, const OutputCapabilities& capabilities) {
-  for (ShownCell& cell : picture.cells) {
-    cell.foreground = shownAt(cell.foreground, capabilities);
-    cell.background = shownAt(cell.background, capabilities);
+  for (int row = 1; row <= picture.height; ++row) {
+    ShownCell* cell = picture.row(row);
+    for (int col = 1; col <= picture.width; ++col, ++cell) {
+      cell->foreground = shownAt(cell->foreground, capabilities);
+      cell->background = shownAt(cell->background, capabilities);
+    }
   }
   return picture;
 }

@@ -8,6 +8,7 @@
 #include "console/terminal/terminal_host.hpp"
 #include "tests/support/fake_console_keyboard.hpp"
 #include "tests/support/fake_terminal.hpp"
+#include "tests/support/keymaps.hpp"
 #include "tests/support/pc_codes.hpp"
 #include "tests/support/recorded_replies.hpp"
 
@@ -97,15 +98,17 @@ TEST(LinuxConsoleHost, BackFromAnotherConsoleTheScreenIsDrawnWholeAtOnce) {
   console.host.show(screen);
   EXPECT_EQ(console.terminal.output, "");
   // Shown again: everything, the palette included, as at first.
+  console.keyboard.kernelKeymap = testing::keymaps::azerty;  // loadkeys ran
   console.keyboard.isShown = true;
   console.host.waitForInput();
   console.host.show(screen);
   EXPECT_EQ(console.terminal.output, firstFrame);
-  // And keys act at once, whatever the other console's keys left held.
+  // And keys act at once, whatever the other console's keys left held,
+  // by the keymap loaded meanwhile: the key marked A.
   console.keyboard.kernelState = linux_console::KeyboardState{};
   console.terminal.type("\x10");
   console.host.waitForInput();
-  EXPECT_EQ(keysTaken(console.host), std::vector<std::string>{"q"});
+  EXPECT_EQ(keysTaken(console.host), std::vector<std::string>{"a"});
 }
 
 TEST(LinuxConsoleHost, AKeyboardRawNoMoreAfterARepaintSendsBytesAgain) {

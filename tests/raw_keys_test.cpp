@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fake_console_keyboard.hpp"
+#include "tests/support/keymaps.hpp"
 #include "tests/support/pc_codes.hpp"
 
 namespace console::linux_console {
@@ -26,6 +27,26 @@ std::string takeAll(RawKeys& keys) {
 }
 
 const std::string ctrlAltF2 = "\x1d\x38\x3c\xbc\xb8\x9d";
+
+TEST(RawKeys, TypingKeysGoByTheKeymapReadAtTheStartAndAfterEachResync) {
+  FakeKeyboard keyboard;
+  keyboard.kernelKeymap = testing::keymaps::azerty;
+  RawKeys keys(keyboard, {});
+  // The key marked A; ^, then the key marked Q, which it does not go with.
+  keys.add("\x10\x1a\x1e", {});
+  EXPECT_EQ(takeAll(keys), "a^q");
+  // loadkeys ran while another console was shown.
+  keyboard.kernelKeymap = testing::keymaps::qwertz;
+  ASSERT_TRUE(keys.resync(false));
+  keys.add("\x15", {});  // the key marked Z
+  EXPECT_EQ(takeAll(keys), "z");
+  // A keymap that cannot be read: a US keyboard's.
+  keyboard.kernelKeymap.reset();
+  ASSERT_TRUE(keys.resync(true));
+  keys.add("\x15", {});
+  EXPECT_EQ(takeAll(keys), "y");
+  EXPECT_EQ(keyboard.keymapsRead, 3);
+}
 
 TEST(RawKeys, KeysComeInOrderAndTheLocksAreShownAsTheyChange) {
   FakeKeyboard keyboard;

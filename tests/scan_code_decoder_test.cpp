@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/keymaps.hpp"
 #include "tests/support/pc_codes.hpp"
 #include "tests/support/scan_code_rows.hpp"
 
@@ -58,6 +59,9 @@ Decoded decode(ScanCodeDecoder& decoder, const std::string& bytes) {
   Decoded decoded;
   for (const char byte : bytes) {
     const ScanCodeResult result = decoder.take(static_cast<std::uint8_t>(byte));
+    if (result.accent != keys::noCode) {
+      decoded.keys += keys::pcText(result.accent);
+    }
     if (result.code != keys::noCode) decoded.keys += keys::pcText(result.code);
     if (result.console != 0) decoded.console = result.console;
     if (result.locksChanged) ++decoded.locksChanges;
@@ -197,10 +201,43 @@ const SequenceCase casesFromAState[] = {
      holding(keys::alt)                                                                                 },
 };
 
-void expectSequences(const SequenceCase* first, const SequenceCase* last) {
+// With the console's keymap (AZERTY): the typing keys by the layout,
+// right Alt as its AltGr; everything else as without one.
+const SequenceCase casesWithAKeymap[] = {
+    {"the key marked A, then with Shift",                        q + leftShift + q,                     "aA"                 },
+    {"Caps Lock on the key marked A",                            capsLock + q,                          "A"                  },
+    {"the key marked Q",                                         make(0x1E),                            "q"                  },
+    {"right Alt is AltGr: AltGr+3 types #",                      rightAlt + make(0x04),                 "#"                  },
+    {"left Alt is Alt: Alt with the key of 3",                   leftAlt + make(0x04),
+     extended(122)                                                                                                           },
+    {"AltGr with a key it leaves alone: Alt's code",             rightAlt + make(0x12),
+     extended(18)                                                                                                            },
+    {"right Alt released: the letter again",                     rightAlt + grey(release(0x38)) + q,
+     "a"                                                                                                                     },
+    {"a dead key, then the letter it goes with: ê",
+     make(0x1A) + release(0x1A) + make(0x12),                                                           ordinary(0x88)       },
+    {"a dead key, then a letter it does not: ^ q",               make(0x1A) + make(0x1E),
+     "^q"                                                                                                                    },
+    {"Enter types a dead key left waiting",                      make(0x1A) + make(0x1C),               "^\r"                },
+    {"keypad Enter leaves it waiting",
+     make(0x1A) + grey(make(0x1C)) + make(0x12),                                                        "\r" + ordinary(0x88)},
+    {"function keys, the keypad and the grey keys by scan code",
+     make(0x3B) + keypad8 + grey(make(0x48)) + make(0x0E),
+     extended(59) + extended(72) + extended(72) + "\b"                                                                       },
+    {"Alt+F1 is a key",                                          leftAlt + make(0x3B),                  extended(104)        },
+    {"Alt and keypad digits still spell a code",
+     leftAlt + keypad1 + keypad1 + keypad3 + release(0x38),                                             "q"                  },
+    {"Ctrl with the key marked A: Ctrl+A",                       leftCtrl + q,                          ordinary(1)          },
+    {"Ctrl+Alt+Del is no key",                                   leftCtrl + leftAlt + grey(make(0x53)), ""                   },
+    {"the key beside left Shift",                                make(0x56),                            "<"                  },
+};
+
+void expectSequences(const SequenceCase* first, const SequenceCase* last,
+                     const std::optional<Keymap>& keymap = std::nullopt) {
   for (const SequenceCase* c = first; c != last; ++c) {
     SCOPED_TRACE(c->name);
     ScanCodeDecoder decoder(c->start);
+    decoder.setKeymap(keymap);
     EXPECT_EQ(decode(decoder, c->bytes).keys, c->keys);
   }
 }
@@ -211,6 +248,35 @@ TEST(ScanCodeDecoder, DecodesEachSequenceAsAPcDoes) {
 
 TEST(ScanCodeDecoder, StartsFromTheStateTheKernelReports) {
   expectSequences(std::begin(casesFromAState), std::end(casesFromAState));
+}
+
+TEST(ScanCodeDecoder, WithAKeymapTheTypingKeysTypeWhatItSays) {
+  expectSequences(std::begin(casesWithAKeymap), std::end(casesWithAKeymap),
+                  testing::keymaps::azerty);
+}
+
+TEST(ScanCodeDecoder, WithAKeymapCtrlAltGoesWhereItsConsoleEntriesSay) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    int console;
+    std::string keys;
+  } cases[] = {
+      {"Ctrl+Alt+F2",                        leftCtrl + leftAlt + make(0x3C),   2, ""           },
+      {"Ctrl+AltGr+F2, bound to no console", rightCtrl + rightAlt + make(0x3C),
+       0,                                                                          extended(105)},
+      {"Ctrl+Alt+F3, bound to no console",   leftCtrl + leftAlt + make(0x3D),   0,
+       extended(106)                                                                            },
+      {"Ctrl+Alt+q",                         leftCtrl + leftAlt + q,            0, extended(16) },
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScanCodeDecoder decoder;
+    decoder.setKeymap(testing::keymaps::azerty);
+    const Decoded decoded = decode(decoder, c.bytes);
+    EXPECT_EQ(decoded.console, c.console);
+    EXPECT_EQ(decoded.keys, c.keys);
+  }
 }
 
 TEST(ScanCodeDecoder, CtrlAltFunctionKeysAskForThatConsoleAndAreNoKey) {
@@ -279,6 +345,14 @@ TEST(ScanCodeDecoder, AResyncTakesTheKernelsStateAndDropsWhatWasHalfRead) {
   // Caps Lock was held when the keyboard went elsewhere; a new press
   // toggles it.
   EXPECT_EQ(decoded.locks, lock::num | lock::caps);
+}
+
+TEST(ScanCodeDecoder, AResyncForgetsADeadKeyLeftWaiting) {
+  ScanCodeDecoder decoder;
+  decoder.setKeymap(testing::keymaps::azerty);
+  decode(decoder, make(0x1A));  // ^, its base typed on another console
+  decoder.resync({});
+  EXPECT_EQ(decode(decoder, make(0x12)).keys, "e");
 }
 
 }  // namespace

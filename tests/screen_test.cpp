@@ -1,5 +1,6 @@
 #include "console/screen.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -210,6 +211,12 @@ TEST(Screen, RowVersionsMarkTheRowsWhoseCellsChanged) {
     }
     EXPECT_EQ(changed, c.rows);
     EXPECT_GT(screen.version(), seen);
+    // The latest of them, or nothing new where no row changed.
+    std::uint64_t latest = 0;
+    for (int row = 1; row <= screen.rows(); ++row)
+      latest = std::max(latest, screen.rowVersion(row));
+    EXPECT_EQ(screen.cellsVersion(), latest);
+    EXPECT_EQ(screen.cellsVersion() > seen, !c.rows.empty());
   }
   // A new mode clears every row.
   Screen screen;

@@ -10,8 +10,4 @@ void DocumentLines::loadDocument() {
   }
 }
 
-const std::string& DocumentLines::lineAt(int n) const {
-  return lines_[static_cast<std::size_t>(n - 1)];
-}
-
 }  // namespace viewer

@@ -19,7 +19,9 @@ class DocumentLines {
   // Fills lines 1 to 137 from the stored document, in order.
   void loadDocument();
   // Line n, 1 to 137; keeping n in range is the caller's job.
-  const std::string& lineAt(int n) const;
+  const std::string& lineAt(int n) const {
+    return lines_[static_cast<std::size_t>(n - 1)];
+  }
 
  private:
   std::array<std::string, lineCount> lines_;

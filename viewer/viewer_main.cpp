@@ -1,5 +1,7 @@
 #include "viewer/viewer_main.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 
 #include "viewer/document_lines.hpp"
@@ -12,6 +14,13 @@ namespace {
 
 constexpr int windowAttribute = 4;
 constexpr int indicatorAttribute = 11;
+
+// numberText at `out`, which has room for it; returns its end. The
+// indicator is written on every key, so it is made without allocating.
+char* writeNumber(char* out, int n) {
+  *out++ = n < 0 ? '-' : ' ';
+  return std::to_chars(out, out + 11, std::abs(n)).ptr;
+}
 
 char upperCased(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -32,11 +41,17 @@ void drawWindow(console::Console& console, const DocumentLines& document,
 }  // namespace
 
 std::string numberText(int n) {
-  return (n < 0 ? "-" : " ") + std::to_string(std::abs(n));
+  char text[12];
+  return {text, writeNumber(text, n)};
 }
 
 std::string statusText(int topLine) {
-  return numberText(topLine) + " -" + numberText(topLine + pageStep) + "      ";
+  char text[32];
+  char* end = writeNumber(text, topLine);
+  *end++ = ' ';
+  *end++ = '-';
+  end = writeNumber(end, topLine + pageStep);
+  return {text, std::fill_n(end, 6, ' ')};
 }
 
 Key readKey(console::Console& console) {

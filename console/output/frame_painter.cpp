@@ -39,8 +39,7 @@ constexpr std::uint16_t noPass = UINT16_MAX;
 
 class Painter {
  public:
-  Painter(std::string& out, const Picture& wanted,
-          const std::vector<std::size_t>& changed,
+  Painter(std::string& out, const Picture& wanted, const ChangedCells& changed,
           const std::optional<Band>& band, GraphicState colours,
           CursorState cursor, const OutputCapabilities& capabilities,
           PaintScratch& scratch)
@@ -52,10 +51,12 @@ class Painter {
         colours_(colours),
         cursor_(cursor),
         scratch_(scratch),
+        changed_(changed.index),
+        looks_(changed.look),
         passes_(scratch.passes),
         order_(scratch.order),
         runs_(scratch.runs) {
-    sortIntoPasses(changed);
+    sortIntoPasses();
     // Most of a frame is its glyphs, one byte each.
     out_.reserve(out_.size() + 2 * changed.size() + 64);
   }
@@ -90,18 +91,28 @@ class Painter {
   }
 
   // Puts the passes in painting order and every changed cell in the runs
-  // of one of them.
-  void sortIntoPasses(const std::vector<std::size_t>& changed) {
-    const std::size_t count = changed.size();
-    const std::size_t* cells = changed.data();
-    const ShownCell* wanted = wanted_.cells.data();
-    // The glyphs' passes, in the order their colours appear.
+  // of one of them. The glyphs decide the passes, since each needs its
+  // colours; the blanks need only a background, so they join a pass on
+  // theirs once the order is known; then the changed cells are cut into
+  // runs, each pass's laid out together in painting order.
+  void sortIntoPasses() {
+    passGlyphs();
+    orderPasses();
+    passBlanks();
+    cutRuns();
+  }
+
+  // Each changed glyph to the pass of its colours, made the first time
+  // they appear; the pass of the frame's last glyph is marked.
+  void passGlyphs() {
+    const std::size_t count = changed_.size();
+    const ShownCell* const* looks = looks_.data();
     scratch_.passOf.resize(count);
     std::uint16_t* passOf = scratch_.passOf.data();
     passes_.clear();
     std::uint16_t p = 0;  // glyphs come in stretches: the last one is likely
     for (std::size_t n = 0; n < count; ++n) {
-      const ShownCell& c = wanted[cells[n]];
+      const ShownCell& c = *looks[n];
       if (isBlank(c)) {
         passOf[n] = noPass;
         continue;
@@ -122,13 +133,15 @@ class Painter {
     for (std::size_t n = count; n-- > 0 && lastPass == noPass;)
       lastPass = passOf[n];
     if (lastPass != noPass) passes_[lastPass].last = true;
+  }
 
-    // The colour the terminal carries from the last frame first: it costs
-    // nothing. Then the largest pass: its runs are everywhere and take the
-    // blanks beside the others' glyphs, which are then short runs. The
-    // pass with the frame's last glyph last: a status line at the bottom
-    // changes with most keys, and the next frame finds its colour set.
-    // Of equals, the one found first.
+  // The colour the terminal carries from the last frame first: it costs
+  // nothing. Then the largest pass: its runs are everywhere and take the
+  // blanks beside the others' glyphs, which are then short runs. The pass
+  // with the frame's last glyph last: a status line at the bottom changes
+  // with most keys, and the next frame finds its colour set. Of equals,
+  // the one found first.
+  void orderPasses() {
     std::vector<int>& ranks = scratch_.ranks;
     ranks.resize(passes_.size());
     order_.resize(passes_.size());
@@ -151,39 +164,76 @@ class Painter {
     place.resize(order_.size());
     for (std::size_t q = 0; q < order_.size(); ++q)
       place[order_[q]] = static_cast<std::uint16_t>(q);
+  }
 
-    // The blanks: a stretch of them on one background goes with the glyph
-    // beside it on that background that is painted first.
+  // A stretch of changed blanks on one background goes with the glyph
+  // beside it on that background that is painted first, so that it
+  // extends that glyph's run; one with no such neighbour goes with the
+  // largest pass on its background.
+  void passBlanks() {
+    const std::size_t count = changed_.size();
+    std::uint16_t* passOf = scratch_.passOf.data();
     for (std::size_t n = 0; n < count; ++n) {
       if (passOf[n] != noPass) continue;
-      const std::size_t i = cells[n];
-      const std::size_t rowEnd = (rowOf(i) + 1) * width_;
-      const Rgb background = wanted[i].background;
-      const std::uint32_t bits = backgroundOf(background);
-      std::size_t end = n + 1;  // of the stretch, in `changed`
-      while (end < count && cells[end] == cells[end - 1] + 1 &&
-             cells[end] < rowEnd && passOf[end] == noPass &&
-             backgroundOf(wanted[cells[end]].background) == bits) {
-        ++end;
-      }
-      std::uint16_t owner = noPass;
-      auto consider = [&](std::size_t m) {
-        if (backgroundOf(passes_[passOf[m]].background) == bits &&
-            (owner == noPass || place[passOf[m]] < place[owner])) {
-          owner = passOf[m];
-        }
-      };
-      if (n > 0 && cells[n - 1] + 1 == i && i % width_ != 0) consider(n - 1);
-      if (end < count && cells[end] == cells[end - 1] + 1 &&
-          cells[end] < rowEnd && passOf[end] != noPass) {
-        consider(end);
-      }
-      if (owner == noPass) owner = largestOn(background, place);
+      const std::size_t end = blankStretchEnd(n);
+      const Rgb background = looks_[n]->background;
+      std::uint16_t owner = ownerBeside(n, end, backgroundOf(background));
+      if (owner == noPass) owner = largestOn(background);
       std::fill(passOf + n, passOf + end, owner);
       n = end - 1;
     }
+  }
 
-    // The runs, each pass's in reading order, the passes' one after another.
+  // Where the stretch of changed blanks from the n-th changed cell, on its
+  // row and its background, ends (in `changed_`).
+  std::size_t blankStretchEnd(std::size_t n) const {
+    const std::size_t* cells = changed_.data();
+    const std::size_t count = changed_.size();
+    const std::uint16_t* passOf = scratch_.passOf.data();
+    const std::size_t rowEnd = (rowOf(cells[n]) + 1) * width_;
+    const ShownCell* const* looks = looks_.data();
+    const std::uint32_t bits = backgroundOf(looks[n]->background);
+    std::size_t end = n + 1;
+    while (end < count && cells[end] == cells[end - 1] + 1 &&
+           cells[end] < rowEnd && passOf[end] == noPass &&
+           backgroundOf(looks[end]->background) == bits) {
+      ++end;
+    }
+    return end;
+  }
+
+  // Of the glyphs right before and right after the stretch of blanks
+  // n..end-1, on this background, the pass of the one painted first; or
+  // none.
+  std::uint16_t ownerBeside(std::size_t n, std::size_t end,
+                            std::uint32_t background) const {
+    const std::size_t* cells = changed_.data();
+    const std::uint16_t* passOf = scratch_.passOf.data();
+    const std::vector<std::uint16_t>& place = scratch_.place;
+    std::uint16_t owner = noPass;
+    auto consider = [&](std::size_t m) {
+      if (backgroundOf(passes_[passOf[m]].background) == background &&
+          (owner == noPass || place[passOf[m]] < place[owner])) {
+        owner = passOf[m];
+      }
+    };
+    const std::size_t i = cells[n];
+    if (n > 0 && cells[n - 1] + 1 == i && i % width_ != 0) consider(n - 1);
+    const std::size_t count = changed_.size();
+    if (end < count && cells[end] == cells[end - 1] + 1 &&
+        cells[end] < (rowOf(i) + 1) * width_ && passOf[end] != noPass) {
+      consider(end);
+    }
+    return owner;
+  }
+
+  // The changed cells cut into runs (cells next to each other on one row,
+  // in one pass), found in reading order and then laid out each pass's
+  // together, the passes in painting order.
+  void cutRuns() {
+    const std::size_t* cells = changed_.data();
+    const std::size_t count = changed_.size();
+    const std::uint16_t* passOf = scratch_.passOf.data();
     std::vector<PaintScratch::FoundRun>& found = scratch_.found;
     found.clear();
     for (std::size_t n = 0; n < count;) {
@@ -217,7 +267,8 @@ class Painter {
 
   // The largest pass on this background, made (a pass of blanks alone,
   // painted after the others) if there is none.
-  std::uint16_t largestOn(Rgb background, std::vector<std::uint16_t>& place) {
+  std::uint16_t largestOn(Rgb background) {
+    std::vector<std::uint16_t>& place = scratch_.place;
     std::uint16_t largest = noPass;
     for (std::size_t p = 0; p < passes_.size(); ++p) {
       if (passes_[p].background == background &&
@@ -398,9 +449,13 @@ class Painter {
   GraphicState colours_;
   CursorState cursor_;
   PaintScratch& scratch_;
-  std::vector<Pass>& passes_;          // in the order found
-  std::vector<std::uint16_t>& order_;  // the passes in painting order
-  std::vector<Run>& runs_;             // each pass's together
+  // Cells as indices, row after row: column c of row r is
+  // (r - 1) * width + c - 1.
+  const std::vector<std::size_t>& changed_;
+  const std::vector<const ShownCell*>& looks_;  // of each changed cell
+  std::vector<Pass>& passes_;                   // in the order found
+  std::vector<std::uint16_t>& order_;           // the passes in painting order
+  std::vector<Run>& runs_;                      // each pass's together
   bool scrolled_ = false;
   int runsInBand_ = 0;  // not painted yet
 };
@@ -408,7 +463,7 @@ class Painter {
 }  // namespace
 
 PaintedFrame paintFrame(std::string& out, const Picture& wanted,
-                        const std::vector<std::size_t>& changed,
+                        const ChangedCells& changed,
                         const std::optional<Band>& band, GraphicState colours,
                         CursorState cursor,
                         const OutputCapabilities& capabilities,

@@ -17,6 +17,21 @@
 
 namespace console {
 
+// The cells a frame paints, in order: each as an index (column c of row r
+// is (r - 1) * width + c - 1), and its look in the wanted picture, found
+// as the cells are listed, where their row is at hand.
+struct ChangedCells {
+  std::vector<std::size_t> index;
+  std::vector<const ShownCell*> look;
+
+  void clear() {
+    index.clear();
+    look.clear();
+  }
+  bool empty() const { return index.empty(); }
+  std::size_t size() const { return index.size(); }
+};
+
 // The room painting works in, kept from frame to frame so that a frame
 // allocates next to nothing. Nothing in it outlives a frame's painting.
 struct PaintScratch {
@@ -61,13 +76,12 @@ struct PaintedFrame {
   CursorState cursor;
 };
 
-// Appends the bytes that make the `changed` cells (indices into
-// wanted.cells, in order) look as in `wanted`, from a terminal in these
-// colours with its cursor here; `band`, when given, is scrolled before any
-// of its rows is painted. The cursor ends where `wanted` shows it, if it
-// does.
+// Appends the bytes that make the `changed` cells look as in `wanted`, from a
+// terminal in these colours with its cursor here; `band`, when given, is
+// scrolled before any of its rows is painted. The cursor ends where `wanted`
+// shows it, if it does.
 PaintedFrame paintFrame(std::string& out, const Picture& wanted,
-                        const std::vector<std::size_t>& changed,
+                        const ChangedCells& changed,
                         const std::optional<Band>& band, GraphicState colours,
                         CursorState cursor,
                         const OutputCapabilities& capabilities,

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <numeric>
 #include <string_view>
+#include <utility>
 
 #include "console/cp437.hpp"
 
@@ -14,17 +17,83 @@ ShownCell blankCell(Rgb background) {
   return {U' ', Rgb{}, background, true};
 }
 
+Picture::Picture(int columns, int rows, std::vector<ShownCell> cells,
+                 bool cursorShown, Position cursorAt)
+    : width(columns),
+      height(rows),
+      cursorVisible(cursorShown),
+      cursor(cursorAt),
+      cells_(std::move(cells)),
+      slots_(static_cast<std::size_t>(std::max(rows, 0))) {
+  std::iota(slots_.begin(), slots_.end(), std::uint16_t{0});
+}
+
 Picture Picture::unknown(int width, int height) {
   ShownCell unknownCell;
   unknownCell.known = false;
   return {width, height,
-          std::vector<ShownCell>(gridSize(width, height), unknownCell), false,
-          Position{}};
+          std::vector<ShownCell>(gridSize(width, height), unknownCell)};
+}
+
+void Picture::moveRows(const std::vector<int>& from) {
+  const auto rows = static_cast<std::size_t>(height);
+  taken_.assign(rows, 0);
+  movedSlots_.assign(rows, UINT16_MAX);
+  auto take = [&](std::size_t r, std::uint16_t slot) {
+    movedSlots_[r] = slot;
+    taken_[slot] = 1;
+  };
+  // The rows that stay, then the rows that move where their cells are
+  // still free; the rest are copied, or left to be drawn anew, in cells
+  // that nobody took.
+  for (std::size_t r = 0; r < rows; ++r) {
+    if (from[r + 1] == static_cast<int>(r + 1)) take(r, slots_[r]);
+  }
+  for (std::size_t r = 0; r < rows; ++r) {
+    const int source = from[r + 1];
+    if (source == 0 || source == static_cast<int>(r + 1)) continue;
+    const std::uint16_t slot = slots_[static_cast<std::size_t>(source - 1)];
+    if (!taken_[slot]) take(r, slot);
+  }
+  std::uint16_t free = 0;
+  for (std::size_t r = 0; r < rows; ++r) {
+    if (movedSlots_[r] != UINT16_MAX) continue;
+    while (taken_[free])
+      ++free;
+    take(r, free);
+    if (from[r + 1] != 0) {
+      std::memcpy(
+          cells_.data() + std::size_t{free} * static_cast<std::size_t>(width),
+          row(from[r + 1]),
+          static_cast<std::size_t>(width) * sizeof(ShownCell));
+    }
+  }
+  slots_.swap(movedSlots_);
+}
+
+void Picture::scrollRows(int top, int bottom, int shift) {
+  const auto first = slots_.begin() + (top - 1);
+  const auto last = slots_.begin() + bottom;
+  if (shift > 0) {
+    std::rotate(first, first + shift, last);
+  } else if (shift < 0) {
+    std::rotate(first, last + shift, last);
+  }
+}
+
+bool operator==(const Picture& a, const Picture& b) {
+  if (a.width != b.width || a.height != b.height ||
+      a.cursorVisible != b.cursorVisible || !(a.cursor == b.cursor)) {
+    return false;
+  }
+  for (int row = 1; row <= a.height; ++row) {
+    if (!sameRow(a, row, b, row)) return false;
+  }
+  return true;
 }
 
 bool sameRow(const Picture& a, int aRow, const Picture& b, int bRow) {
-  return std::memcmp(&a.cells[gridIndex({aRow, 1}, a.width)],
-                     &b.cells[gridIndex({bRow, 1}, b.width)],
+  return std::memcmp(a.row(aRow), b.row(bRow),
                      sizeof(ShownCell) * static_cast<std::size_t>(b.width)) ==
          0;
 }
@@ -144,8 +213,7 @@ Picture pictureOf(const Screen& screen, int terminalWidth, int terminalHeight) {
   Picture picture{
       terminalWidth, terminalHeight,
       std::vector<ShownCell>(gridSize(terminalWidth, terminalHeight),
-                             blankCell(displayColourRgb(screen.palette()[0]))),
-      false, Position{}};
+                             blankCell(displayColourRgb(screen.palette()[0])))};
   const Layout layout = layoutOf(screen, picture);
   for (int row = 1; row <= screen.rows(); ++row)
     drawRow(picture, screen, layout, row);
@@ -170,8 +238,7 @@ Picture tooSmallNotice(int terminalWidth, int terminalHeight) {
   Picture picture{
       terminalWidth, terminalHeight,
       std::vector<ShownCell>(gridSize(terminalWidth, terminalHeight),
-                             blankCell(background)),
-      false, Position{}};
+                             blankCell(background))};
 
   // Longest first; the first one that fits is shown, cut if nothing does.
   constexpr std::string_view notices[] = {

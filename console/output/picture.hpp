@@ -29,22 +29,62 @@ static_assert(sizeof(ShownCell) == 12, "a ShownCell has no padding");
 // A blank cell in this background.
 ShownCell blankCell(Rgb background);
 
-struct Picture {
-  int width = 0;                 // terminal columns
-  int height = 0;                // terminal rows
-  std::vector<ShownCell> cells;  // row-major, width * height
-  bool cursorVisible = false;
-  Position cursor;  // terminal position of the visible cursor
+// The cells a terminal shows, row by row. Each row's cells lie together,
+// and the rows are reached through a table, so that rows that move (a
+// scroll, a window moved by a line) change places without their cells
+// being copied.
+class Picture {
+ public:
+  Picture() = default;
+  // `cells` row after row, width * height of them.
+  Picture(int columns, int rows, std::vector<ShownCell> cells,
+          bool cursorShown = false, Position cursorAt = {});
 
   // A picture of which nothing is known, as after the terminal was cleared
   // by someone else, resized or resumed.
   static Picture unknown(int width, int height);
 
-  ShownCell& at(Position position) { return cells[gridIndex(position, width)]; }
-  const ShownCell& at(Position position) const {
-    return cells[gridIndex(position, width)];
+  int width = 0;   // terminal columns
+  int height = 0;  // terminal rows
+  bool cursorVisible = false;
+  Position cursor;  // terminal position of the visible cursor
+
+  // The `width` cells of a row, from 1.
+  const ShownCell* row(int row) const { return cells_.data() + rowStart(row); }
+  ShownCell* row(int row) { return cells_.data() + rowStart(row); }
+  ShownCell& at(Position position) {
+    return row(position.row)[position.col - 1];
   }
-  friend bool operator==(const Picture&, const Picture&) = default;
+  const ShownCell& at(Position position) const {
+    return row(position.row)[position.col - 1];
+  }
+
+  // Moves rows: row r takes what row from[r] held (`from` indexed from 1,
+  // one entry for each row). A row that stays has itself as its source;
+  // one whose source is 0 keeps no cells worth having, and is to be drawn
+  // anew. Only the table changes, but for a row whose source another row
+  // also takes, which is copied.
+  void moveRows(const std::vector<int>& from);
+  // The same for a band of rows that moved together, as a terminal
+  // scrolls them: rows top..bottom take what the row `shift` below held
+  // (above, when negative); the rows that come in are to be drawn anew.
+  void scrollRows(int top, int bottom, int shift);
+
+  // Alike when they show alike, however their rows are stored.
+  friend bool operator==(const Picture& a, const Picture& b);
+
+ private:
+  std::size_t rowStart(int row) const {
+    return std::size_t{slots_[static_cast<std::size_t>(row - 1)]} *
+           static_cast<std::size_t>(width);
+  }
+
+  std::vector<ShownCell> cells_;
+  // Where each row's cells are in cells_, in rows' widths: the table.
+  std::vector<std::uint16_t> slots_;
+  // moveRows' room, kept so that a move allocates nothing.
+  std::vector<std::uint16_t> movedSlots_;
+  std::vector<std::uint8_t> taken_;  // by slot
 };
 
 // Whether two cells show alike: they are the same twelve bytes, as a

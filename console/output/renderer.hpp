@@ -58,7 +58,7 @@ struct WantedFrame {
 // allocates next to nothing. Nothing in it outlives a frame.
 struct RenderScratch {
   std::vector<int> paintedRows;
-  std::vector<std::size_t> changedCells;
+  ChangedCells changedCells;
   BandScratch band;
   PaintScratch paint;
 };

@@ -27,7 +27,14 @@ std::uint64_t rowHash(const Picture& picture, int row);
 // The terminal row that is at `row` once the band (if any) has scrolled;
 // none for a row that came in, whose cells are unknown, as terminals fill
 // it with different colours.
-std::optional<int> rowBeforeScroll(const std::optional<Band>& band, int row);
+// Inline: it is asked for every row a frame paints.
+inline std::optional<int> rowBeforeScroll(const std::optional<Band>& band,
+                                          int row) {
+  if (!band || row < band->top || row > band->bottom) return row;
+  const int from = row + band->shift;
+  if (from < band->top || from > band->bottom) return std::nullopt;
+  return from;
+}
 
 // The terminal's rows and the rows it should show, as the band's search
 // compares them; all indexed from 1.

@@ -72,8 +72,15 @@ std::string TerminalDisplay::frame(const Screen& screen, TerminalSize size) {
                    capabilities_, scratch_);
   } else {
     redraw(screen);
-    bytes = render(shown_, {wanted_, wantedHashes_, changedRows_, movedFrom_},
-                   capabilities_, scratch_);
+    // With no row changed and the cursor as the terminal shows it, there
+    // is nothing to compare: a key that changes nothing ends here.
+    const bool cursorShown =
+        shown_.cursorVisible == wanted_.cursorVisible &&
+        (!wanted_.cursorVisible || shown_.cursor == wanted_.cursor);
+    if (!changedRows_.empty() || !cursorShown) {
+      bytes = render(shown_, {wanted_, wantedHashes_, changedRows_, movedFrom_},
+                     capabilities_, scratch_);
+    }
   }
   stale_ = false;
   fitted_ = fits;
@@ -86,9 +93,9 @@ std::string TerminalDisplay::frame(const Screen& screen, TerminalSize size) {
 // Brings wanted_ up to date in the screen's rows changed since the last
 // frame, and notes the terminal rows they are on. A row that holds what the
 // row above or below it held when it was drawn (the screen, or a window on
-// it, moved by a line) is copied, with its hash, from the picture the
-// terminal shows, which is the last frame's; the others are drawn, and
-// their hashes taken once.
+// it, moved by a line) takes that row's cells in wanted_, with its hash:
+// they are what the terminal shows there, wanted_ being the last frame.
+// The others are drawn, and their hashes taken once.
 void TerminalDisplay::redraw(const Screen& screen) {
   const int above = screenOrigin(wanted_.width, wanted_.height).row - 1;
   const auto columns = static_cast<std::size_t>(screen.columns());
@@ -103,41 +110,58 @@ void TerminalDisplay::redraw(const Screen& screen) {
            std::memcmp(screen.rowAttributes(row), &drawnAttributes_[at],
                        columns) == 0;
   };
-  auto rowStart = [](Picture& picture, int row) {
-    return &picture.cells[gridIndex({row, 1}, picture.width)];
-  };
   changedRows_.clear();
   rowsToDraw_.clear();
-  movedFrom_.assign(wantedHashes_.size(), 0);
+  movedFrom_.clear();
+  if (screen.cellsVersion() <= framedVersion_) {
+    // No row changed (the viewer wrote its window over itself): only the
+    // cursor may have moved.
+    redrawRows(wanted_, screen, rowsToDraw_);
+    return;
+  }
   for (int row = 1; row <= screen.rows(); ++row) {
     const int terminalRow = above + row;
     if (screen.rowVersion(row) <= framedVersion_ ||
         terminalRow > wanted_.height) {
       continue;
     }
+    if (changedRows_.empty()) {
+      // Nothing of this is needed for a frame whose rows are all as
+      // they were, where only the cursor may have moved.
+      movedFrom_.assign(wantedHashes_.size(), 0);
+      sources_.resize(wantedHashes_.size());
+      std::iota(sources_.begin(), sources_.end(), 0);
+    }
     changedRows_.push_back(terminalRow);
     const int from = heldBefore(row, row + 1)   ? row + 1
                      : heldBefore(row, row - 1) ? row - 1
                                                 : 0;
+    const auto at = static_cast<std::size_t>(terminalRow);
     if (from == 0 || !hashesKept) {
       rowsToDraw_.push_back(row);
+      sources_[at] = 0;
       continue;
     }
     const int source = above + from;
-    std::memcpy(rowStart(wanted_, terminalRow),
-                rowStart(shown_.picture, source),
-                sizeof(ShownCell) * static_cast<std::size_t>(wanted_.width));
-    wantedHashes_[static_cast<std::size_t>(terminalRow)] =
-        shown_.rowHashes[static_cast<std::size_t>(source)];
-    movedFrom_[static_cast<std::size_t>(terminalRow)] = source;
+    sources_[at] = source;
+    wantedHashes_[at] = shown_.rowHashes[static_cast<std::size_t>(source)];
+    movedFrom_[at] = source;
   }
+  if (!changedRows_.empty()) wanted_.moveRows(sources_);
   redrawRows(wanted_, screen, rowsToDraw_);
   for (int row : rowsToDraw_) {
     const int terminalRow = above + row;
     wantedHashes_[static_cast<std::size_t>(terminalRow)] =
         rowHash(wanted_, terminalRow);
   }
-  if (!changedRows_.empty()) keepDrawn(screen);
+  for (int terminalRow : changedRows_) {
+    const std::size_t at =
+        gridIndex({terminalRow - above, 1}, screen.columns());
+    std::memcpy(&drawnCharacters_[at],
+                screen.rowCharacters(terminalRow - above), columns);
+    std::memcpy(&drawnAttributes_[at],
+                screen.rowAttributes(terminalRow - above), columns);
+  }
 }
 
 void TerminalDisplay::keepDrawn(const Screen& screen) {

@@ -43,6 +43,9 @@ class TerminalDisplay {
   // For each terminal row, the row of shown_ it was copied from this
   // frame, or 0.
   std::vector<int> movedFrom_;
+  // For each terminal row, the row of wanted_ whose cells it takes this
+  // frame: itself, or 0 for a row drawn anew.
+  std::vector<int> sources_;
   // Kept from frame to frame, so that a frame allocates little: the
   // terminal rows to compare, and the screen rows to draw.
   std::vector<int> changedRows_;

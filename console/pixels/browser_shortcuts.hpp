@@ -1,8 +1,9 @@
 #pragma once
 // The browser's own shortcuts that a reader expects to keep working while
-// the viewer runs. The page keeps every other key that gives a PC key
-// code from the browser; these reach the viewer as the PC keys they are
-// and the browser acts on them too.
+// the viewer runs, and the keys that take the focus out to the browser's
+// own bars. The page keeps every other key that gives a PC key code from
+// the browser; these reach the viewer as the PC keys they are and the
+// browser acts on them too.
 
 #include <string_view>
 
@@ -37,6 +38,11 @@ inline constexpr BrowserShortcut browserShortcuts[] = {
     {"address bar",         "l",  ctrlModifier},
     {"address bar",         "d",  altModifier},
     {"print",               "p",  ctrlModifier},
+    // The focus leaves the screen for the browser, and comes back.
+    {"next in the focus",   "Tab", 0},
+    {"back in the focus",   "Tab", shiftModifier},
+    {"the browser's bars",  "F6", 0},
+    {"the browser's bars",  "F6", shiftModifier},
 };
 // clang-format on
 

@@ -1,7 +1,7 @@
 // The page's side of the pixel host (page_host.cpp), run before the
-// program: the canvas and the reading layer shown, keys, key caps and
-// touches turned into key presses for the program, and what the page says
-// when the program cannot run or has ended.
+// program: the canvas and the reading layer shown, keys, key caps,
+// touches and the mouse turned into key presses for the program, and what
+// the page says when the program cannot run or has ended.
 var zelvorandPage = (function () {
   'use strict';
 
@@ -16,6 +16,9 @@ var zelvorandPage = (function () {
   var image = null;  // one ImageData over the program's pixels
   var columns = 80;
   var rows = 25;
+  var deviceSize = [0, 0];  // the screen's, in device pixels
+  var lineDown = {code: 'ArrowDown', key: 'ArrowDown'};
+  var lineUp = {code: 'ArrowUp', key: 'ArrowUp'};
 
   // The modifiers held, as bits numbered as key_mapping.hpp numbers them.
   function modifiers(event) {
@@ -50,6 +53,39 @@ var zelvorandPage = (function () {
 
   function restart() { location.reload(); }
 
+  function typeLetter(letter) {
+    press({code: 'Key' + letter.toUpperCase(), key: letter});
+  }
+
+  // A swipe's lines go to the program one at a time, each answered (drawn,
+  // or found to change nothing) before the next is given, so that the
+  // swipe knows how far it has really moved the letter: at either end a
+  // line key moves nothing. (Keys given together are drawn once.) The
+  // program answers within the turn of the event loop that gave the line.
+  var steps = [];      // lines still to give: 1 down, -1 up
+  var given = 0;       // the line given, not yet answered
+  var drawn = false;   // whether a frame came after it
+  var counted = null;  // the swipe whose lines these are
+
+  function step(swipe, direction) {
+    counted = swipe;
+    steps.push(direction);
+    giveStep();
+  }
+
+  function giveStep() {
+    if (given || !wake || !steps.length) return;
+    given = steps.shift();
+    drawn = false;
+    if (!press(given > 0 ? lineDown : lineUp)) given = 0;
+  }
+
+  // The program waits again: the line given has been answered.
+  function answered() {
+    if (given && drawn && counted) counted.lines += given;
+    given = 0;
+  }
+
   addEventListener('keydown', function (event) {
     if (state === 'loading') {
       zelvorandKeepEarlyKey(event);
@@ -73,9 +109,9 @@ var zelvorandPage = (function () {
   // The reading layer: the screen's rows as text, cell over cell. The
   // viewer's screen is read as the letter it is: the title a heading, the
   // window's lines its text, the legend, and the line indicator a polite
-  // live region, read out when it changes. The frame's lines are pictures:
-  // hidden from screen readers and left out of what is selected and
-  // copied, so that the window's text copies as its lines.
+  // live region, read out when the keys pause. The frame's lines are
+  // pictures: hidden from screen readers and left out of what is selected
+  // and copied, so that the window's text copies as its lines.
   var readingParts = {
     1: [[1, 80, 'heading']],
     2: [[1, 80, 'picture']],
@@ -86,6 +122,8 @@ var zelvorandPage = (function () {
     readingParts[r] = [[1, 3, 'picture'], [4, 77, 'line'], [78, 80, 'picture']];
   }
   var textRows = [];
+  var textLines = [];  // each row's element
+  var shownText = [];  // each row's text as last shown
   (function buildReadingLayer() {
     var letter = document.createElement('div');
     letter.setAttribute('role', 'document');
@@ -95,9 +133,11 @@ var zelvorandPage = (function () {
       var pieces = [];
       (readingParts[row] || [[1, 80, 'text']]).forEach(function (part) {
         var piece = document.createElement('span');
+        // Hidden from screen readers while it holds only blanks, which
+        // they would read out as "blank".
+        piece.setAttribute('aria-hidden', 'true');
         if (part[2] === 'picture') {
           piece.className = 'picture';
-          piece.setAttribute('aria-hidden', 'true');
         } else if (part[2] === 'heading') {
           line.setAttribute('role', 'heading');
           line.setAttribute('aria-level', '1');
@@ -109,24 +149,128 @@ var zelvorandPage = (function () {
         var text = document.createTextNode('');
         piece.appendChild(text);
         line.appendChild(piece);
-        pieces.push({text: text, from: part[0] - 1, to: part[1]});
+        pieces.push({text: text, element: piece, from: part[0] - 1,
+                     to: part[1], picture: part[2] === 'picture',
+                     live: part[2] === 'status', blank: true, wanted: ''});
       });
       textRows.push(pieces);
+      textLines.push(line);
+      shownText.push('');
       (row >= 2 && row <= 21 ? letter : textLayer).appendChild(line);
       if (row === 2) textLayer.appendChild(letter);
     }
   })();
 
-  function showText(row, text) {
+  // The window's rows, 0-based: alike in their parts, so that their lines
+  // can change places.
+  var windowFirst = 2;
+  var windowLast = 19;
+
+  // The line indicator is a polite live region, told only once the keys
+  // pause: a burst of keys is read out once, where it ended.
+  var quiet = 250;      // ms without a change before it is told
+  var changedAt = 0;
+  var telling = null;   // the timer that tells it
+  var indicator = null; // its piece
+
+  function tellLater(piece) {
+    changedAt = performance.now();
+    indicator = piece;
+    if (!telling) telling = setTimeout(tell, quiet);
+  }
+
+  function tell() {
+    var left = changedAt + quiet - performance.now();
+    // (A timer may fire a fraction of a millisecond early.)
+    if (left > 1) {
+      telling = setTimeout(tell, left);
+      return;
+    }
+    telling = null;
+    setPiece(indicator, indicator.wanted);
+  }
+
+  function setPiece(piece, part) {
+    // The text node is kept and its characters changed, which the
+    // browser lays out again for less than a new node.
+    piece.text.data = part;
+    var blank = !/\S/.test(part);
+    if (blank !== piece.blank && !piece.picture) {
+      piece.blank = blank;
+      if (blank) {
+        piece.element.setAttribute('aria-hidden', 'true');
+      } else {
+        piece.element.removeAttribute('aria-hidden');
+      }
+    }
+  }
+
+  function rowText(row, text) {
     var base = text / 2 + row * columns;
-    var cells = String.fromCharCode.apply(
-        null, HEAPU16.subarray(base, base + columns));
+    return String.fromCharCode.apply(null,
+                                     HEAPU16.subarray(base, base + columns));
+  }
+
+  function showText(row, cells) {
+    shownText[row] = cells;
     textRows[row].forEach(function (piece) {
-      // The text node is kept and its characters changed, which the
-      // browser lays out again for less than a new node.
       var part = cells.slice(piece.from, piece.to);
-      if (piece.text.data !== part) piece.text.data = part;
+      if (piece.wanted === part) return;
+      // The indicator's first text, at the start, is there at once.
+      var later = piece.live && piece.wanted !== '';
+      piece.wanted = part;
+      if (later) {
+        tellLater(piece);
+      } else {
+        setPiece(piece, part);
+      }
     });
+  }
+
+  // Whether the window's rows, as `wanted` has them, are what they showed
+  // moved by `by` rows (1: up, as for a line down), but for the row that
+  // comes in.
+  function windowMoved(wanted, by) {
+    if (wanted[windowFirst] === shownText[windowFirst]) return false;
+    for (var row = windowFirst; row <= windowLast; ++row) {
+      var from = row + by;
+      if (from < windowFirst || from > windowLast) continue;
+      if (wanted[row] !== shownText[from]) return false;
+    }
+    return true;
+  }
+
+  // The window moved by a line: the line that left moves, as an element,
+  // to where the new one comes in and takes its text, so that the browser
+  // lays out one line of the layer rather than every line of the window.
+  function moveWindow(by) {
+    var leaving = by > 0 ? windowFirst : windowLast;
+    var coming = by > 0 ? windowLast : windowFirst;
+    var line = textLines[leaving];
+    line.parentNode.insertBefore(line, by > 0 ? textLines[coming].nextSibling
+                                              : textLines[coming]);
+    [textRows, textLines, shownText].forEach(function (list) {
+      var moved = list.splice(leaving, 1)[0];
+      list.splice(coming, 0, moved);
+    });
+  }
+
+  // The rows of the reading layer the frame changed: only the text that
+  // changed is touched.
+  function showRows(changed, text) {
+    var wanted = shownText.slice();
+    for (var row = 0; row < rows; ++row) {
+      if (HEAPU8[changed + row]) wanted[row] = rowText(row, text);
+    }
+    for (var by = -1; by <= 1; by += 2) {
+      if (windowMoved(wanted, by)) {
+        moveWindow(by);
+        break;
+      }
+    }
+    for (row = 0; row < rows; ++row) {
+      if (wanted[row] !== shownText[row]) showText(row, wanted[row]);
+    }
   }
 
   // The width of a monospace character at 100px, to give the layer's
@@ -159,13 +303,18 @@ var zelvorandPage = (function () {
   }
 
   // The screen takes the largest 4:3 area beside the key caps, which go
-  // where they leave it larger; the layer's cells follow it; the pixels
-  // are smooth only where the screen is shown smaller than its own pixels.
+  // where they leave it larger, in whole device pixels: the program is
+  // told its size in them, and reduces the picture to it where it has
+  // fewer. The layer's cells follow it.
   function layout() {
     var under = screenWidth(false);
     var beside = screenWidth(true);
     var width = beside > under ? beside : screenWidth(false);
-    var height = width * 3 / 4;
+    var scale = devicePixelRatio;
+    var deviceWidth = Math.floor(width * scale);
+    var deviceHeight = Math.floor(deviceWidth * 3 / 4);
+    width = deviceWidth / scale;
+    var height = deviceHeight / scale;
     display.style.width = width + 'px';
     display.style.height = height + 'px';
     var cellWidth = width / columns;
@@ -174,27 +323,36 @@ var zelvorandPage = (function () {
     textLayer.style.fontSize = size + 'px';
     textLayer.style.lineHeight = cellHeight + 'px';
     textLayer.style.letterSpacing = (cellWidth - size * advance) + 'px';
-    var scale = devicePixelRatio;
-    canvas.classList.toggle('smooth', width * scale < canvas.width ||
-                                      height * scale < canvas.height);
+    deviceSize = [deviceWidth, deviceHeight];
+    if (state === 'running' || state === 'ended') {
+      _pageResize(deviceWidth, deviceHeight);
+    }
   }
   addEventListener('resize', layout);
-  layout();
 
   // Touch: a key cap types its key; on the screen a vertical swipe moves a
-  // line for each row's height the finger moves, a fling moves a page, and
-  // a tap on a key's label (<Quit>) types its key.
+  // line for each row's height the finger moves, a flick moves a page
+  // from where the finger started, and a tap on a key's label (<Quit>)
+  // types its key. Only the fingers on the screen count: one resting on a
+  // key cap or the border around leaves its gestures alone; two on it
+  // zoom the page. Before the first frame a gesture does nothing.
   var tapSlop = 10;       // CSS pixels a tap may wander
   var tapTime = 500;      // ms a tap may last
   var flingSpeed = 0.5;   // CSS pixels a millisecond, over the last 100 ms
-  var touch = null;
+  var swipe = null;
 
+  // Key caps are for touch screens: shown on one with a coarse pointer,
+  // or once the page is touched.
   function showKeyCaps() {
     if (root.classList.contains('touch')) return;
     root.classList.add('touch');
     layout();
   }
-  addEventListener('touchstart', showKeyCaps, {passive: true});
+  if (matchMedia('(pointer: coarse)').matches) root.classList.add('touch');
+  layout();
+  addEventListener('touchstart', function () {
+    if (state !== 'ended') showKeyCaps();
+  }, {passive: true});
 
   keyCaps.addEventListener('pointerdown', function (event) {
     event.preventDefault();  // the focus stays where it is
@@ -205,63 +363,154 @@ var zelvorandPage = (function () {
     press({code: cap.dataset.code, key: cap.dataset.key || ''});
   });
 
-  function typeLetter(letter) {
-    press({code: 'Key' + letter.toUpperCase(), key: letter});
+  // The screen takes the focus, and the keys with it; readers are told
+  // so. (With scripts off it is nothing but black.)
+  display.tabIndex = 0;
+  display.setAttribute('role', 'region');
+  display.setAttribute('aria-label', "The viewer's screen");
+  display.setAttribute('aria-describedby', 'focus-note');
+  document.getElementById('focus-note').hidden = false;
+
+  // The screen's cell under a point of the window: [row, column], 1-based.
+  function cellAt(x, y) {
+    var box = canvas.getBoundingClientRect();
+    return [Math.floor((y - box.top) / box.height * rows) + 1,
+            Math.floor((x - box.left) / box.width * columns) + 1];
+  }
+
+  function tap(x, y) {
+    var cell = cellAt(x, y);
+    if (_pageTap(cell[0], cell[1])) resume();
+  }
+
+  // The fingers on the screen: those whose touch began on it.
+  function onScreen(touches) {
+    return Array.prototype.filter.call(touches, function (t) {
+      return display.contains(t.target);
+    });
+  }
+
+  function swiping(touches) {
+    return Array.prototype.find.call(touches, function (t) {
+      return t.identifier === swipe.id;
+    });
   }
 
   display.addEventListener('touchstart', function (event) {
-    if (event.touches.length !== 1) {
-      touch = null;
-      return;
-    }
-    var t = event.touches[0];
-    touch = {x: t.clientX, y: t.clientY, stepY: t.clientY, moved: false,
-             start: event.timeStamp,
+    var fingers = onScreen(event.touches);
+    swipe = null;
+    if (fingers.length !== 1 || state !== 'running') return;
+    var t = fingers[0];
+    swipe = {id: t.identifier, x: t.clientX, y: t.clientY, stepY: t.clientY,
+             moved: false, start: event.timeStamp, lines: 0,
              samples: [{time: event.timeStamp, y: t.clientY}]};
   }, {passive: true});
 
   display.addEventListener('touchmove', function (event) {
-    if (!touch || event.touches.length !== 1) {
-      touch = null;
+    var t = swipe && swiping(event.touches);
+    if (!t || onScreen(event.touches).length !== 1) {
+      swipe = null;
       return;
     }
-    var t = event.touches[0];
-    if (Math.abs(t.clientX - touch.x) > tapSlop ||
-        Math.abs(t.clientY - touch.y) > tapSlop) {
-      touch.moved = true;
+    if (Math.abs(t.clientX - swipe.x) > tapSlop ||
+        Math.abs(t.clientY - swipe.y) > tapSlop) {
+      swipe.moved = true;
     }
     var rowHeight = display.getBoundingClientRect().height / rows;
-    while (touch.stepY - t.clientY >= rowHeight) {
-      touch.stepY -= rowHeight;
-      press({code: 'ArrowDown', key: 'ArrowDown'});
+    while (swipe.stepY - t.clientY >= rowHeight) {
+      swipe.stepY -= rowHeight;
+      step(swipe, 1);
     }
-    while (t.clientY - touch.stepY >= rowHeight) {
-      touch.stepY += rowHeight;
-      press({code: 'ArrowUp', key: 'ArrowUp'});
+    while (t.clientY - swipe.stepY >= rowHeight) {
+      swipe.stepY += rowHeight;
+      step(swipe, -1);
     }
-    touch.samples.push({time: event.timeStamp, y: t.clientY});
-    while (touch.samples[0].time < event.timeStamp - 100) touch.samples.shift();
+    swipe.samples.push({time: event.timeStamp, y: t.clientY});
+    while (swipe.samples[0].time < event.timeStamp - 100) {
+      swipe.samples.shift();
+    }
   }, {passive: true});
 
   display.addEventListener('touchend', function (event) {
-    if (!touch || state !== 'running') return;
-    var ended = touch;
-    touch = null;
-    var t = event.changedTouches[0];
+    var t = swipe && swiping(event.changedTouches);
+    if (!t || state !== 'running') return;
+    var ended = swipe;
+    swipe = null;
     if (!ended.moved && event.timeStamp - ended.start < tapTime) {
-      var box = canvas.getBoundingClientRect();
-      var col = Math.floor((ended.x - box.left) / box.width * columns) + 1;
-      var row = Math.floor((ended.y - box.top) / box.height * rows) + 1;
-      if (_pageTap(row, col)) resume();
+      tap(ended.x, ended.y);
       return;
     }
     var first = ended.samples[0];
     var time = event.timeStamp - first.time;
     var speed = time > 0 ? (t.clientY - first.y) / time : 0;
-    if (speed <= -flingSpeed) typeLetter('d');
-    if (speed >= flingSpeed) typeLetter('u');
+    if (speed <= -flingSpeed) flick(ended, 'd');
+    if (speed >= flingSpeed) flick(ended, 'u');
   });
-  display.addEventListener('touchcancel', function () { touch = null; });
+  display.addEventListener('touchcancel', function (event) {
+    if (swipe && swiping(event.changedTouches)) swipe = null;
+  });
+
+  // A flick: the lines the swipe moved taken back, then a page. The
+  // program has answered every line of it by now.
+  function flick(ended, letter) {
+    for (var back = ended.lines; back > 0; --back) press(lineUp);
+    for (; back < 0; ++back) press(lineDown);
+    typeLetter(letter);
+  }
+
+  // The mouse: a click on a key's label types its key, and the pointer
+  // over a label says that it can be clicked; a drag selects the text.
+  var click = null;  // where the button went down
+  var overLabel = false;
+
+  display.addEventListener('pointerdown', function (event) {
+    if (event.pointerType === 'touch' || event.button !== 0) return;
+    click = {x: event.clientX, y: event.clientY};
+  });
+  display.addEventListener('click', function (event) {
+    var pressed = click;
+    click = null;
+    // A double click selects a word: its second click types nothing.
+    if (!pressed || state !== 'running' || event.detail > 1) return;
+    if (Math.abs(event.clientX - pressed.x) > tapSlop ||
+        Math.abs(event.clientY - pressed.y) > tapSlop) {
+      return;
+    }
+    tap(event.clientX, event.clientY);
+  });
+  display.addEventListener('pointermove', function (event) {
+    if (event.pointerType === 'touch') return;
+    var cell = cellAt(event.clientX, event.clientY);
+    var label = state === 'running' && !!_pageLabelAt(cell[0], cell[1]);
+    if (label === overLabel) return;
+    overLabel = label;
+    textLayer.style.cursor = label ? 'pointer' : '';
+  });
+
+  // The wheel and a trackpad: a line for each row's height of scroll, as
+  // a swipe; a wheel that counts in lines moves as many of the letter's,
+  // one that counts in pages as many pages. Lines move whole, the rest
+  // kept for the next turn. Ctrl with the wheel, and a trackpad's pinch,
+  // which browsers send as that, stay the browser's zoom.
+  var scrolled = 0;  // rows of scroll not yet moved, at most half of one
+  addEventListener('wheel', function (event) {
+    if (state !== 'running' || event.ctrlKey) return;
+    event.preventDefault();
+    // The mode first: Firefox then gives the delta in the lines it counts.
+    var mode = event.deltaMode;
+    var delta = event.deltaY;
+    if (mode === WheelEvent.DOM_DELTA_PAGE) {
+      for (var pages = Math.round(delta); pages > 0; --pages) typeLetter('d');
+      for (; pages < 0; ++pages) typeLetter('u');
+      return;
+    }
+    var rowHeight = display.getBoundingClientRect().height / rows;
+    scrolled += mode === WheelEvent.DOM_DELTA_LINE ? delta : delta / rowHeight;
+    var lines = Math.round(scrolled);
+    scrolled -= lines;
+    for (; lines > 0; --lines) press(lineDown);
+    for (; lines < 0; ++lines) press(lineUp);
+  }, {passive: false});
 
   document.getElementById('again').addEventListener('click', restart);
 
@@ -293,22 +542,34 @@ var zelvorandPage = (function () {
   return {
     enter: function () {
       state = 'running';
+      _pageResize(deviceSize[0], deviceSize[1]);
       var early = zelvorandEarlyKeys.splice(0);
       early.forEach(press);
     },
     leave: function () {
       state = 'ended';
+      clearTimeout(telling);
+      // The screen is no longer the viewer's: out of the focus order and
+      // of what screen readers read, its key caps and text gone.
+      root.classList.add('ended');
+      display.removeAttribute('tabindex');
+      display.setAttribute('aria-hidden', 'true');
+      layout();
       document.getElementById('ended').hidden = false;
       document.getElementById('again').focus();
     },
-    // The program's frame: its pixels (RGBA) at `rgba`, a flag for each
-    // row of cells it changed at `changed`, their text at `text`.
-    show: function (rgba, width, height, cellHeight, changed, text,
+    // The program's frame: its pixels (RGBA) at `rgba`, `bandCount` bands
+    // of pixel rows that changed at `bands` (each a top and a bottom), a
+    // flag for each row of cells whose text changed at `changed`, their
+    // text at `text`.
+    show: function (rgba, width, height, bands, bandCount, changed, text,
                     frameColumns, frameRows) {
-      if (canvas.width !== width || canvas.height !== height ||
-          frameColumns !== columns) {
+      drawn = true;
+      if (canvas.width !== width || canvas.height !== height) {
         canvas.width = width;
         canvas.height = height;
+      }
+      if (frameColumns !== columns) {
         columns = frameColumns;
         layout();
       }
@@ -319,19 +580,18 @@ var zelvorandPage = (function () {
         image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, bytes),
                               width, height);
       }
-      for (var row = 0; row < rows;) {
-        if (!HEAPU8[changed + row]) {
-          ++row;
-          continue;
-        }
-        var first = row;
-        for (; row < rows && HEAPU8[changed + row]; ++row) showText(row, text);
-        context.putImageData(image, 0, 0, 0, first * cellHeight, width,
-                             (row - first) * cellHeight);
+      showRows(changed, text);
+      for (var band = bands >> 2; band < (bands >> 2) + 2 * bandCount;
+           band += 2) {
+        context.putImageData(image, 0, 0, 0, HEAP32[band], width,
+                             HEAP32[band + 1] - HEAP32[band]);
       }
     },
     nextKey: function () {
-      return new Promise(function (resolve) { wake = resolve; });
+      answered();
+      var next = new Promise(function (resolve) { wake = resolve; });
+      giveStep();
+      return next;
     },
   };
 })();

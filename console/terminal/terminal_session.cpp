@@ -11,7 +11,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "console/terminal/linux_console/guardian.hpp"
+#include "console/terminal/linux_console/console_switch.hpp"
 #include "console/terminal/linux_console/keyboard_restore.hpp"
 #include "console/terminal/linux_console/raw_keys.hpp"
 #include "console/terminal/posix/write_all.hpp"
@@ -179,6 +179,9 @@ void TerminalSession::enter() {
     throw IllegalFunctionCall("the terminal's settings cannot be read");
   }
   signals::install(inputFd_, outputFd_);
+  if (linux_console::controllingConsoleOf(inputFd_, outputFd_) != 0) {
+    guardian_ = linux_console::Guardian::start(outputFd_);
+  }
   entered_ = true;
   // What was typed before the program began was meant for the shell.
   if (!enterModes(enterSequence, TCSAFLUSH)) {
@@ -192,6 +195,7 @@ void TerminalSession::leave() {
   entered_ = false;
   restoreTerminal();
   keyboard_.reset();
+  guardian_.reset();
   signals::uninstall();
 }
 
@@ -206,6 +210,9 @@ void TerminalSession::addModes(std::string_view start, std::string_view exit) {
     sigprocmask(SIG_BLOCK, &all, &previous);
     signals::prepare(saved_, restoreBytes_);
     sigprocmask(SIG_SETMASK, &previous, nullptr);
+  }
+  if (guardian_ && signals::held() != signals::Held::nothing) {
+    guardian_->terminalTaken(saved_, rawFrom(saved_), restoreBytes_);
   }
   if (!start.empty()) write(start);
 }
@@ -264,9 +271,10 @@ unsigned char TerminalSession::eraseCharacter() {
 }
 
 std::unique_ptr<KeySource> TerminalSession::takeScanCodes() {
-  if (!entered_ || keyboard_) return nullptr;
-  keyboard_ = linux_console::KeyboardGuard::take(inputFd_, outputFd_, saved_,
-                                                 restoreBytes_);
+  // Without a guardian, a SIGKILL would leave the console typing nothing.
+  if (!entered_ || keyboard_ || !guardian_) return nullptr;
+  keyboard_ =
+      linux_console::KeyboardGuard::take(inputFd_, outputFd_, *guardian_);
   if (!keyboard_) return nullptr;
   // A console left raw types nothing anyone can read: every way out gives
   // the keyboard back before anything else.
@@ -288,6 +296,7 @@ bool TerminalSession::enterModes(std::string_view sequence, int action) {
     if (fresh) {
       signals::prepare(saved_, restoreBytes_);
       signals::hold(signals::Held::settings);
+      if (guardian_) guardian_->terminalTaken(saved_, raw, restoreBytes_);
     }
     if (tcsetattr(inputFd_, action, &raw) != 0) {
       if (fresh) signals::hold(signals::Held::nothing);
@@ -308,25 +317,35 @@ void TerminalSession::reenterModes(std::string_view sequence) {
 }
 
 void TerminalSession::restoreTerminal() {
+  noticeGuardiansGiveBack();
   // The keyboard first: a console left raw types nothing anyone can read.
   if (keyboard_) keyboard_->giveBack();
   const signals::Held held = signals::held();
-  if (held == signals::Held::nothing) return;
-  if (signals::terminateSignal() != 0) {
+  if (held != signals::Held::nothing && signals::terminateSignal() != 0) {
     // Ending on a signal: what the terminal takes at once, as a handler
     // would; a terminal that does not read must not keep us.
     signals::giveBackAtOnce();
-    return;
+  } else if (held != signals::Held::nothing) {
+    const signals::OutputBusy busy;
+    if (held == signals::Held::modes) {
+      posix::writeAll(outputFd_, signals::preparedRestoreBytes(),
+                      posix::Patience::untilWritten);
+    }
+    signals::hold(signals::Held::settings);
+    // TCSAFLUSH also drops unread input, so that the rest of a sequence or
+    // a late reply does not end up at the shell's prompt.
+    setAttributesWithTtouBlocked(inputFd_, TCSAFLUSH, saved_);
+    signals::hold(signals::Held::nothing);
   }
-  const signals::OutputBusy busy;
-  if (held == signals::Held::modes) {
-    posix::writeAll(outputFd_, signals::preparedRestoreBytes(),
-                    posix::Patience::untilWritten);
-  }
-  signals::hold(signals::Held::settings);
-  // TCSAFLUSH also drops unread input, so that the rest of a sequence or a
-  // late reply does not end up at the shell's prompt.
-  setAttributesWithTtouBlocked(inputFd_, TCSAFLUSH, saved_);
+  if (guardian_) guardian_->givenBack();
+}
+
+// While the process was stopped, its guardian may have given the terminal
+// back to the user (a SIGSTOP, which no handler sees): then nothing is
+// ours to give back, and everything is to be taken again.
+void TerminalSession::noticeGuardiansGiveBack() {
+  if (!guardian_ || !guardian_->gaveBackForStop()) return;
+  if (keyboard_) keyboard_->givenBackMeanwhile();
   signals::hold(signals::Held::nothing);
 }
 
@@ -366,12 +385,13 @@ void TerminalSession::suspend(TerminalInput& input) {
 // may have changed its settings meanwhile), otherwise the modes that the
 // shell may have reset.
 void TerminalSession::resume() {
+  noticeGuardiansGiveBack();
   awaitForeground();
   if (signals::held() == signals::Held::nothing) {
     tcgetattr(inputFd_, &saved_);
     reenterModes(enterSequence);
     if (!startModes_.empty()) write(startModes_);
-    if (keyboard_) keyboard_->takeAgain(saved_, restoreBytes_);
+    if (keyboard_) keyboard_->takeAgain();
   } else {
     reenterModes(reassertSequence);
   }

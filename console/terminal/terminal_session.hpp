@@ -5,10 +5,12 @@
 // The only code of the console that talks to the operating system.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <termios.h>
 
+#include "console/terminal/linux_console/guardian.hpp"
 #include "console/terminal/linux_console/keyboard_guard.hpp"
 #include "console/terminal/terminal.hpp"
 
@@ -38,6 +40,7 @@ class TerminalSession final : public Terminal {
   bool enterModes(std::string_view sequence, int action);
   void reenterModes(std::string_view sequence);
   void restoreTerminal();
+  void noticeGuardiansGiveBack();
   void handleSignals(TerminalInput& input);
   void suspend(TerminalInput& input);
   void resume();
@@ -52,6 +55,10 @@ class TerminalSession final : public Terminal {
   TerminalSize lastSize_;
   std::string startModes_;    // added after the probe's answer
   std::string restoreBytes_;  // every way out, the added modes' end in it
+  // On the process's own Linux console, from before the first setting
+  // changes until everything is given back: what gives the console back
+  // should the process stop or end without doing so.
+  std::optional<linux_console::Guardian> guardian_;
   // The Linux console's keyboard, while it is taken raw.
   std::unique_ptr<linux_console::KeyboardGuard> keyboard_;
 };

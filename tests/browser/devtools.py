@@ -44,8 +44,10 @@ class Browser:
         # needs it off.
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             flags.append("--no-sandbox")
+        # Its lock's socket goes in its TMPDIR.
         self.program = Program(
             [chromium, *flags, "about:blank"], setup=wire_pipes,
+            relative_tmpdir=True,
             pass_fds=(3, 4, commands_read, answers_write))
         os.close(commands_read)
         os.close(answers_write)

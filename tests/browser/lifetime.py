@@ -62,18 +62,36 @@ def _die_with_parent():
 
 
 class Program:
-    """A program in a process group of its own, watched."""
+    """A program in a process group of its own, watched, in a home folder
+    of its own that holds its caches, its settings and its temporary
+    files, and goes with it: browsers fill all three. With relative_tmpdir
+    its TMPDIR is named from that folder, its working folder, for a
+    program that makes sockets there (a socket's path must fit in 108
+    bytes, whatever the test's TMPDIR is)."""
 
-    def __init__(self, command, setup=None, **options):
+    def __init__(self, command, setup=None, env=None, relative_tmpdir=False,
+                 **options):
         def prepare():
             _die_with_parent()
             if setup:
                 setup()
+        self.home = scratch_folder("zelvorand-home-")
+        os.mkdir(os.path.join(self.home, "tmp"))
+        env = dict(os.environ if env is None else env)
+        env.update({
+            "HOME": self.home,
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "TMPDIR": "tmp" if relative_tmpdir
+                      else os.path.join(self.home, "tmp"),
+        })
         options.setdefault("stdin", subprocess.DEVNULL)
         options.setdefault("stdout", subprocess.DEVNULL)
         options.setdefault("stderr", subprocess.DEVNULL)
         self.process = subprocess.Popen(command, preexec_fn=prepare,
-                                        start_new_session=True, **options)
+                                        start_new_session=True, env=env,
+                                        cwd=self.home, **options)
         _tell(f"group {self.process.pid}")
 
     def stop(self, grace=5):
@@ -90,6 +108,7 @@ class Program:
             pass
         self.process.wait()
         _tell(f"-group {self.process.pid}")
+        remove_folder(self.home)
 
 
 def scratch_folder(prefix):

@@ -1,7 +1,6 @@
 """Firefox (Debian's firefox-esr) driven through Marionette, the WebDriver
 server built into it: a TCP socket on the loopback, each message its
-length in decimal, a colon, then JSON. No geckodriver is needed. Started
-on a display of its own (xserver.py), so that real key events reach it."""
+length in decimal, a colon, then JSON. No geckodriver is needed."""
 
 import json
 import os
@@ -9,6 +8,7 @@ import socket
 import time
 
 from lifetime import Program, remove_folder, scratch_folder
+from webdriver import COMMANDS, WebDriver, WebDriverError, wait_until
 
 PREFERENCES = {
     "marionette.port": 0,  # any free port, written to MarionetteActivePort
@@ -33,10 +33,6 @@ PREFERENCES = {
 }
 
 
-class MarionetteError(Exception):
-    pass
-
-
 def read(path):
     try:
         with open(path) as f:
@@ -45,12 +41,14 @@ def read(path):
         return ""
 
 
-class Firefox:
-    def __init__(self, firefox, xserver, width, height, timeout=30):
-        self.timeout = timeout
+class Firefox(WebDriver):
+    """Started with the preferences above and those given."""
+
+    def __init__(self, firefox, xserver, width, height, timeout=30,
+                 preferences=None):
         self.profile = scratch_folder("zelvorand-firefox-")
         with open(os.path.join(self.profile, "user.js"), "w") as prefs:
-            for name, value in PREFERENCES.items():
+            for name, value in {**PREFERENCES, **(preferences or {})}.items():
                 prefs.write(f'user_pref("{name}", {json.dumps(value)});\n')
         env = dict(xserver.environment(), MOZ_CRASHREPORTER_DISABLE="1")
         self.program = Program(
@@ -58,20 +56,22 @@ class Firefox:
              "--profile", self.profile, f"--width={width}",
              f"--height={height}", "about:blank"], env=env)
         port_file = os.path.join(self.profile, "MarionetteActivePort")
-        deadline = time.monotonic() + timeout
-        while not (port := read(port_file)):
-            if time.monotonic() > deadline or self.program.process.poll():
-                self.close()
-                raise MarionetteError("firefox did not start Marionette")
-            time.sleep(0.1)
-        port = int(port)
-        self.socket = socket.create_connection(("127.0.0.1", port),
-                                               timeout=timeout)
         self._buffer = b""
         self._next_id = 0
-        self._receive()  # the server's greeting
-        self.call("WebDriver:NewSession",
-                  capabilities={"alwaysMatch": {"acceptInsecureCerts": True}})
+        try:
+            port = int(wait_until(
+                lambda: read(port_file), time.monotonic() + timeout,
+                "firefox did not start Marionette",
+                gone=lambda: self.program.process.poll() is not None))
+            self.socket = socket.create_connection(("127.0.0.1", port),
+                                                   timeout=timeout)
+            self._receive()  # the server's greeting
+            self._call("WebDriver:NewSession", capabilities={
+                "alwaysMatch": {"acceptInsecureCerts": True}})
+        except Exception:
+            self.program.stop()
+            remove_folder(self.profile)
+            raise
         self.pid = self.program.process.pid
 
     def _receive(self):
@@ -87,10 +87,10 @@ class Firefox:
     def _read(self):
         chunk = self.socket.recv(1 << 20)
         if not chunk:
-            raise MarionetteError("firefox closed Marionette's socket")
+            raise WebDriverError("firefox closed Marionette's socket")
         self._buffer += chunk
 
-    def call(self, command, **params):
+    def _call(self, command, **params):
         self._next_id += 1
         data = json.dumps([0, self._next_id, command, params]).encode()
         self.socket.sendall(str(len(data)).encode() + b":" + data)
@@ -98,26 +98,19 @@ class Firefox:
             kind, number, error, result = self._receive()
             if kind == 1 and number == self._next_id:
                 if error:
-                    raise MarionetteError(f"{command}: {error}")
+                    raise WebDriverError(f"{command}: {error}")
                 return result
 
-    def navigate(self, url):
-        self.call("WebDriver:Navigate", url=url)
+    def command(self, name, **params):
+        result = self._call(COMMANDS[name][2], **params)
+        return result.get("value") if isinstance(result, dict) else result
 
-    def execute(self, script, *args):
-        """Runs a function body in the page; a promise it returns is
-        awaited."""
-        return self.call("WebDriver:ExecuteScript", script=script,
-                         args=list(args))["value"]
+    def end(self):
+        try:
+            self._call("Marionette:Quit")
+        finally:
+            self.socket.close()
 
     def close(self):
-        try:
-            self.call("Marionette:Quit")
-        except Exception:
-            pass
-        try:
-            self.socket.close()
-        except Exception:
-            pass
-        self.program.stop()
+        super().close()
         remove_folder(self.profile)

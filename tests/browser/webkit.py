@@ -1,6 +1,5 @@
 """WebKitGTK's MiniBrowser driven through WebKitWebDriver (Debian's
-webkit2gtk-driver), a W3C WebDriver server over HTTP on the loopback, on a
-display of its own (xserver.py), so that real key events reach it."""
+webkit2gtk-driver), a W3C WebDriver server over HTTP on the loopback."""
 
 import json
 import socket
@@ -10,12 +9,9 @@ import urllib.error
 import urllib.request
 
 from lifetime import Program
+from webdriver import COMMANDS, WebDriver, WebDriverError, wait_until
 
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
-
-
-class WebDriverError(Exception):
-    pass
 
 
 def free_port():
@@ -24,7 +20,7 @@ def free_port():
         return s.getsockname()[1]
 
 
-class WebKit:
+class WebKit(WebDriver):
     def __init__(self, driver, xserver, width, height, timeout=30):
         self.timeout = timeout
         port = free_port()
@@ -32,33 +28,26 @@ class WebKit:
         self.program = Program([driver, f"--port={port}"],
                                env=xserver.environment())
         deadline = time.monotonic() + timeout
-        while True:
-            try:
-                self._request("GET", "/status")
-                break
-            except (OSError, WebDriverError):
-                if time.monotonic() > deadline:
-                    self.program.stop()
-                    raise WebDriverError("WebKitWebDriver did not start")
-                time.sleep(0.1)
-        capabilities = {"alwaysMatch": {"webkitgtk:browserOptions": {
-            "binary": MINIBROWSER, "args": ["--automation"]}}}
-        self.session = self._request(
-            "POST", "/session", capabilities=capabilities)["sessionId"]
-        self._request("POST", f"/session/{self.session}/window/rect",
-                      width=width, height=height)
-        self.pid = self._minibrowser(deadline)
+        try:
+            wait_until(lambda: self._request("GET", "/status") or True,
+                       deadline, "WebKitWebDriver did not start")
+            capabilities = {"alwaysMatch": {"webkitgtk:browserOptions": {
+                "binary": MINIBROWSER, "args": ["--automation"]}}}
+            self.session = self._request(
+                "POST", "/session", capabilities=capabilities)["sessionId"]
+            self.command("set window rect", width=width, height=height)
+            self.pid = wait_until(self._minibrowser, deadline,
+                                  "no MiniBrowser")
+        except Exception:
+            self.program.stop()
+            raise
 
-    def _minibrowser(self, deadline):
+    def _minibrowser(self):
         """The MiniBrowser the driver started, whose window takes keys."""
-        while time.monotonic() < deadline:
-            children = subprocess.run(
-                ["pgrep", "-P", str(self.program.process.pid)],
-                capture_output=True, text=True).stdout.split()
-            if children:
-                return int(children[0])
-            time.sleep(0.1)
-        raise WebDriverError("no MiniBrowser")
+        children = subprocess.run(
+            ["pgrep", "-P", str(self.program.process.pid)],
+            capture_output=True, text=True).stdout.split()
+        return int(children[0]) if children else None
 
     def _request(self, method, path, **body):
         data = json.dumps(body).encode() if method == "POST" else None
@@ -72,18 +61,11 @@ class WebKit:
             raise WebDriverError(f"{path}: {error.read()[:500]}") from None
         return answer.get("value", answer)
 
-    def navigate(self, url):
-        self._request("POST", f"/session/{self.session}/url", url=url)
+    def command(self, name, **params):
+        method, path, _ = COMMANDS[name]
+        under = f"/session/{self.session}"
+        return self._request(method, f"{under}/{path}" if path else under,
+                             **params)
 
-    def execute(self, script, *args):
-        """Runs a function body in the page; a promise it returns is
-        awaited."""
-        return self._request("POST", f"/session/{self.session}/execute/sync",
-                             script=script, args=list(args))
-
-    def close(self):
-        try:
-            self._request("DELETE", f"/session/{self.session}")
-        except Exception:
-            pass
-        self.program.stop()
+    def end(self):
+        self.command("end session")

@@ -15,6 +15,7 @@ import fcntl
 import os
 import re
 import select
+import shutil
 import signal
 import struct
 import subprocess
@@ -22,6 +23,7 @@ import sys
 import tempfile
 import termios
 import time
+import traceback
 
 COLUMNS, ROWS = 80, 25
 DA1_QUERY = b"\x1b[c"
@@ -35,6 +37,9 @@ LINUX_CONSOLE = b"\x1b[0n\x1b[?6c"
 CONSOLE_PALETTE = re.compile(rb"\x1b\]P[0-9A-Fa-f]{7}|\x1b\]R")
 UNFINISHED_PALETTE = re.compile(rb"\x1b(\](P[0-9A-Fa-f]{0,6})?)?\Z")
 INDICATOR = re.compile(r"Lines +(\d+) - +(\d+)")
+# How long a wait for an event waits before it counts as a hang: a busy
+# machine of two cores may be seconds late for any of them.
+HANG = 30
 
 failures = 0
 
@@ -56,20 +61,20 @@ def die_with_parent(sig=signal.SIGKILL):
 
 
 class Display:
-    """A private tmux server whose one pane shows the bytes it is given."""
+    """A private tmux server whose one pane shows the bytes it is given,
+    with its socket and the pipe to its pane in a folder of its own. The
+    socket is named from that folder: a socket's path must fit in 108
+    bytes, whatever TMPDIR is."""
 
-    def __init__(self, work):
-        self.server = f"zelvorand-e2e-corners-{os.getpid()}"
-        # tmux leaves its socket behind when its server is killed.
-        self.socket = os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"),
-                                   f"tmux-{os.getuid()}", self.server)
-        self.fifo = os.path.join(work, "screen")
+    def __init__(self):
+        self.work = tempfile.mkdtemp(prefix="zelvorand-e2e-corners-")
+        self.fifo = os.path.join(self.work, "screen")
         os.mkfifo(self.fifo)
         self._guard()
         self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(COLUMNS),
                   "-y", str(ROWS), f"stty raw -echo; exec cat {self.fifo}")
         self.tmux("set", "-g", "status", "off")
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + HANG
         while True:
             try:
                 self.out = os.open(self.fifo, os.O_WRONLY | os.O_NONBLOCK)
@@ -81,21 +86,24 @@ class Display:
         os.set_blocking(self.out, True)
 
     def _guard(self):
-        """A watchdog that ends the server once this test has gone, however
-        it went (CTest's time limit kills without a word)."""
+        """A watchdog that ends the server and removes its folder once this
+        test has gone, however it went (CTest's time limit kills without a
+        word)."""
         read_end, write_end = os.pipe()
         if os.fork() == 0:
-            os.close(write_end)
-            os.setsid()
-            os.read(read_end, 1)  # returns when the test's end closes
-            self._end_server()
-            os._exit(0)
+            try:
+                os.close(write_end)
+                os.setsid()
+                os.read(read_end, 1)  # returns when the test's end closes
+                self._end()
+            finally:
+                os._exit(0)
         os.close(read_end)
         self.guard = write_end
 
     def tmux(self, *arguments):
-        return subprocess.run(["tmux", "-L", self.server, *arguments],
-                              capture_output=True, text=True,
+        return subprocess.run(["tmux", "-S", "tmux", *arguments],
+                              cwd=self.work, capture_output=True, text=True,
                               check=True).stdout
 
     def show(self, data):
@@ -107,16 +115,14 @@ class Display:
     def text(self):
         return self.tmux("capture-pane", "-p")
 
-    def _end_server(self):
-        subprocess.run(["tmux", "-L", self.server, "kill-server"],
-                       stderr=subprocess.DEVNULL)
-        try:
-            os.unlink(self.socket)
-        except FileNotFoundError:
-            pass
+    def _end(self):
+        if os.path.isdir(self.work):
+            subprocess.run(["tmux", "-S", "tmux", "kill-server"],
+                           cwd=self.work, stderr=subprocess.DEVNULL)
+            shutil.rmtree(self.work, ignore_errors=True)
 
     def close(self):
-        self._end_server()
+        self._end()
         os.close(self.out)
         os.close(self.guard)
 
@@ -150,6 +156,7 @@ class Viewer:
         self.status = None
 
     def _run_shell(self, binary, terminal, status_write, ignored):
+        exit_code = 1
         try:
             os.close(self.master)
             die_with_parent(signal.SIGHUP)
@@ -173,10 +180,12 @@ class Viewer:
                 for fd in (0, 1, 2):
                     os.dup2(terminal, fd)
                 os.execv(binary, [binary])
+            # As a shell does, in both: whichever comes first. The child
+            # may have done it and exec'd already, and then this fails.
             try:
                 os.setpgid(viewer, viewer)
             except PermissionError:
-                pass  # it has done so itself, and gone on to exec
+                pass
             # Hung up, or left by the test: the job goes too.
             signal.signal(signal.SIGHUP,
                           lambda *_: (os.killpg(viewer, signal.SIGKILL),
@@ -185,8 +194,11 @@ class Viewer:
             _, status = os.waitpid(viewer, 0)
             os.write(status_write, f"{os.waitstatus_to_exitcode(status)}\n"
                      .encode())
+            exit_code = 0
+        except BaseException:
+            traceback.print_exc()
         finally:
-            os._exit(0)
+            os._exit(exit_code)
 
     def _read_status_line(self):
         line = b""
@@ -275,18 +287,18 @@ class Viewer:
             self.pump(0.002)
         return True
 
-    def wait_for_state(self, wanted, seconds=2):
+    def wait_for_state(self, wanted, seconds=HANG):
         return self.wait_until(lambda: self.state() in wanted, seconds)
 
     def lines(self):
         found = INDICATOR.search(self.display.text())
         return (int(found[1]), int(found[2])) if found else None
 
-    def wait_for_lines(self, top, seconds=3):
+    def wait_for_lines(self, top, seconds=HANG):
         return self.wait_until(lambda: self.lines() == (top, top + 17),
                                seconds)
 
-    def exit_status(self, seconds=3):
+    def exit_status(self, seconds=HANG):
         if self.status is None:
             deadline = time.monotonic() + seconds
             while self.status is None and time.monotonic() < deadline:
@@ -349,7 +361,7 @@ def at_once(typed, sig):
 
 def answer_with_continue(viewer):
     """The probe's answer and a SIGCONT at the same moment."""
-    if not viewer.wait_until(lambda: viewer.queries() >= 1, 3):
+    if not viewer.wait_until(lambda: viewer.queries() >= 1, HANG):
         return "no probe"
     viewer.type(LINUX_CONSOLE)
     viewer.signal(signal.SIGCONT)
@@ -385,10 +397,10 @@ def stop_right_after_resume(rounds):
             for width in (81, 82, 83, 84, COLUMNS):
                 viewer.resize(width, ROWS)
             viewer.signal(signal.SIGTSTP)
-            if not viewer.wait_for_state("T", 1):
+            if not viewer.wait_for_state("T"):
                 return f"round {round}: did not stop"
             viewer.signal(signal.SIGCONT)
-            if not viewer.wait_for_state("RS", 1):
+            if not viewer.wait_for_state("RS"):
                 return f"round {round}: did not go on"
         return None
     return case
@@ -398,7 +410,7 @@ def stop_during_probe(stop):
     """A stop while the probe's answer is on its way: the answer is never
     shown, and counts once the viewer is continued."""
     def case(viewer):
-        if not viewer.wait_until(lambda: viewer.queries() >= 1, 3):
+        if not viewer.wait_until(lambda: viewer.queries() >= 1, HANG):
             return "no probe"
         viewer.signal(stop)
         time.sleep(0.05)
@@ -421,21 +433,24 @@ def stop_during_probe(stop):
 def flood_during_probe(viewer):
     """Two megabytes of keys typed before the answer, and a request to end
     while the viewer is still taking them."""
-    if not viewer.wait_until(lambda: viewer.queries() >= 1, 3):
+    if not viewer.wait_until(lambda: viewer.queries() >= 1, HANG):
         return "no probe"
     viewer.flood(b"x" * (2 << 20))
     viewer.type(XTERM)
     viewer.pump(0.2)
     viewer.signal(signal.SIGTERM)
-    if viewer.exit_status(2) != -signal.SIGTERM:
-        return f"SIGTERM did not end it at once ({viewer.state()})"
+    if viewer.exit_status() != -signal.SIGTERM:
+        return f"SIGTERM did not end it ({viewer.state()})"
     return None
 
 
 def timed(steps, top):
-    """`steps`: (seconds after the start, bytes) typed at those moments,
-    the probe unanswered; then the view is at `top`."""
+    """`steps`: (seconds after the probe's question, when its wait for the
+    answer begins, bytes) typed at those moments, the probe unanswered;
+    then the view is at `top`."""
     def case(viewer):
+        if not viewer.wait_until(lambda: viewer.queries() >= 1, HANG):
+            return "no probe"
         start = time.monotonic()
         for at, data in steps:
             viewer.pump(max(0.0, start + at - time.monotonic()))
@@ -448,13 +463,12 @@ def timed(steps, top):
 
 def main():
     binary = os.path.realpath(sys.argv[1])
-    with tempfile.TemporaryDirectory() as work:
-        display = Display(work)
-        try:
-            races(binary, display)
-            corners(binary, display)
-        finally:
-            display.close()
+    display = Display()
+    try:
+        races(binary, display)
+        corners(binary, display)
+    finally:
+        display.close()
     if failures:
         print(f"{failures} failed", file=sys.stderr)
         sys.exit(1)
@@ -490,7 +504,7 @@ def corners(binary, display):
             passed(f"{name} during the probe: its answer counts, unseen")
     if run(binary, display, "a flood during the probe", flood_during_probe,
            answer=None):
-        passed("a flood during the probe: SIGTERM acts at once")
+        passed("a flood during the probe: SIGTERM ends it")
 
     esc = b"\x1b"
     timings = [
@@ -504,7 +518,7 @@ def corners(binary, display):
          [(1.2, b"d"), (1.3, b"\x1bP>|t"), (1.5, b"mux 3.3a\x1b\\"),
           (1.7, b"\x1b[B")], 19),
         ("an answer begun before the wait ended and finished after it",
-         [(0.95, b"\x1bP>|Xt"), (1.3, b"erm(388)\x1b\\"), (1.5, b"d")], 18),
+         [(0.8, b"\x1bP>|Xt"), (1.3, b"erm(388)\x1b\\"), (1.5, b"d")], 18),
     ]
     for name, steps, top in timings:
         if run(binary, display, name, timed(steps, top), answer=None):

@@ -2,8 +2,8 @@
 # Ends what an end-to-end test started: every process that carries the
 # test's mark in its environment (ZELVORAND_TEST=ID, which the test's
 # panes pass on: its tmux server and all that runs in it, GNU screen and
-# its shell, wine's programs and their consoles), then removes the tmux
-# server's socket and the test's folder. With --after PID it first waits,
+# its shell, wine's programs and their consoles), then removes the test's
+# folder, the tmux server's socket with it. With --after PID it first waits,
 # as the test's watchdog, until that process (the test) has gone however
 # it went: CTest kills a test that runs out of time without running its
 # traps.
@@ -16,27 +16,10 @@ if [ "${1:-}" = --after ]; then
 fi
 test_id=$1 work=$2
 
-# This process and those it runs from are marked too: a test ends its own
-# processes from its exit trap.
-spared=" $$ "
-pid=$$
-while [ "$pid" -gt 1 ]; do
-  pid=$(ps -o ppid= -p "$pid" | tr -d ' ')
-  [ -n "$pid" ] || break
-  spared+="$pid "
-done
-
-# The marked processes alive, but for these (and the grep that finds
-# them, gone by the time it has).
+# The marked processes alive, but for this one and those it runs from: a
+# test ends its own processes from its exit trap.
 marked() {
-  local file pid
-  for file in $(grep -lzxF "ZELVORAND_TEST=$test_id" /proc/[0-9]*/environ \
-                  2> /dev/null); do
-    pid=${file#/proc/}
-    pid=${pid%/environ}
-    [[ $spared == *" $pid "* || $pid == "$BASHPID" ]] ||
-      [ ! -e "/proc/$pid" ] || echo "$pid"
-  done
+  "$(dirname "$0")/../processes" --marked "ZELVORAND_TEST=$test_id"
 }
 
 # Stopped ones (a frozen terminal's server, a suspended viewer) are
@@ -55,6 +38,5 @@ for signal in TERM KILL; do
   done
 done
 
-rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$test_id"
 rm -rf "$work" 2> /dev/null || { sleep 0.5; rm -rf "$work"; }
 [ -z "$(marked)" ]

@@ -40,7 +40,7 @@ run_with() {
   local name=$1; shift
   stop_server
   t -f /dev/null new-session -d -x 80 -y 25 \
-    "env -i PATH=/usr/bin:/bin $MARKS $* sh -c 'read start; exec $BIN'"
+    "env -i PATH=/usr/bin:/bin $KEPT $* sh -c 'read start; exec $BIN'"
   t set -g status off
   t set remain-on-exit on
   t pipe-pane -o "cat > $WORK/$name"
@@ -52,7 +52,7 @@ run_with() {
   wait_for 'Lines  120 - 137'
   t send-keys q
   local deadline
-  deadline=$(deadline_in 10)
+  deadline=$(wait_deadline)
   until [ "$(t display -p '#{pane_dead}')" = 1 ]; do
     [ $SECONDS -lt $deadline ] || { timed_out "$name: viewer did not end"; break; }
     sleep 0.05

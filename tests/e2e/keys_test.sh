@@ -13,7 +13,7 @@ expect_top() {
   local expected=$1 what=$2; shift 2
   t send-keys "$@"
   local deadline
-  deadline=$(deadline_in 5)
+  deadline=$(wait_deadline)
   until [ "$(indicator)" = "$expected" ]; do
     if [ $SECONDS -ge $deadline ]; then
       timed_out "$what: top line $(indicator), expected $expected"
@@ -50,9 +50,13 @@ expect_top 120 "Ctrl+F8"           C-F8
 expect_top 119 "Home, End, Page Up do nothing" Home End PPage Up
 expect_top 118 "Alt+q does not quit" M-q Up
 expect_top 117 "Ctrl+C does not quit" C-c Up
-# Esc on its own: right before another key it would read as Alt with it.
+# Esc on its own: right before another key it would read as Alt with it,
+# so the next key goes only once the viewer has read the Esc, and longer
+# after that read than a lone ESC waits for more (40 ms).
+reads=$(reads_by "$(viewer_pid)")
 t send-keys Escape
-sleep 0.3
+wait_until_read "$(viewer_pid)" "$reads" "Esc"
+sleep 0.1
 expect_top 116 "Esc does nothing"  Up
 expect_top 115 "F12, Insert, Delete, Ctrl+Left do nothing" F12 IC DC C-Left Up
 

@@ -6,10 +6,10 @@
 # (the panes' clean environments pass it on), and end_processes.sh ends
 # those, with the test's server and folder: from the test's exit trap, and
 # from a watchdog once the test has gone without running it (as CTest
-# kills a test past its time limit). The waits are capped so that a test
-# fails well before that limit instead: once one wait has timed out, the
-# rest wait only briefly, and the test gives up short of
-# E2E_TIME_LIMIT (CTest's TIMEOUT).
+# kills a test past its time limit). Every wait is for an event, and its
+# cap only catches a hang: a busy machine of two cores may be seconds late
+# for any of them. Once one wait has timed out, the rest wait only
+# briefly, and the test gives up short of E2E_TIME_LIMIT (CTest's TIMEOUT).
 
 set -euo pipefail
 
@@ -31,30 +31,35 @@ needs perl perl
 needs pgrep procps
 
 BIN=$(realpath "$1")
-TEST_ID="zelvorand-e2e-$$"
-SERVER=$TEST_ID
-WORK=$(mktemp -d -t "$TEST_ID.XXXXXX")
+# The test's folder, whose name is the test's mark: unique for as long as
+# anything of the test may be left, whichever checkouts run tests at once.
+WORK=$(mktemp -d -t "zelvorand-e2e-$$.XXXXXX")
+TEST_ID=$(basename "$WORK")
 export ZELVORAND_TEST=$TEST_ID
-# What a pane's clean environment keeps of this one: the test's mark, and
-# the run's (.ci/run's) where there is one.
-MARKS="ZELVORAND_TEST=$TEST_ID"
+# What a pane's clean environment keeps of this one: the test's mark, the
+# run's (.ci/run's) where there is one, and the temporary folder, where
+# wine's programs find the run's wine server.
+KEPT=$(printf '%q ' "ZELVORAND_TEST=$TEST_ID" "TMPDIR=${TMPDIR:-/tmp}")
 if [ -n "${ZELVORAND_TEST_RUN:-}" ]; then
-  MARKS+=" ZELVORAND_TEST_RUN=$ZELVORAND_TEST_RUN"
+  KEPT+=$(printf '%q' "ZELVORAND_TEST_RUN=$ZELVORAND_TEST_RUN")
 fi
 FAILURES=0
 TIMED_OUT=0
+HANG=30  # seconds: the cap of every wait
 GIVE_UP_AT=$((SECONDS + ${E2E_TIME_LIMIT:-120} - 15))
 
 ( setsid "$E2E/end_processes.sh" --after $$ "$TEST_ID" "$WORK" \
     < /dev/null > /dev/null 2>&1 & )
 
-t() { tmux -L "$SERVER" "$@"; }
+# The private tmux server's socket is in the test's folder, named from
+# there: a socket's path must fit in 108 bytes, whatever TMPDIR is.
+t() { (cd "$WORK" && exec tmux -S tmux "$@"); }
 
 # Stops the private server and waits until it has gone, so that the next
 # session does not reach the one shutting down.
 stop_server() {
   t kill-server 2>/dev/null || true
-  local deadline=$((SECONDS + 5))
+  local deadline=$((SECONDS + HANG))
   while t list-sessions > /dev/null 2>&1 && [ $SECONDS -lt $deadline ]; do
     sleep 0.02
   done
@@ -77,12 +82,13 @@ fail() {
   fi
 }
 
-# When a wait of up to $1 seconds ends: within two seconds once a wait
-# has timed out (the viewer is broken; the rest of the test only gathers
-# what else fails), and never past the time the test gives up.
-deadline_in() {
-  local limit=$1
-  [ "$TIMED_OUT" = 0 ] || [ "$limit" -le 2 ] || limit=2
+# When a wait ends at the latest: $HANG seconds from now, within two
+# seconds once a wait has timed out (the viewer is broken; the rest of the
+# test only gathers what else fails), and never past the time the test
+# gives up.
+wait_deadline() {
+  local limit=$HANG
+  [ "$TIMED_OUT" = 0 ] || limit=2
   local deadline=$((SECONDS + limit))
   echo $((deadline < GIVE_UP_AT ? deadline : GIVE_UP_AT))
 }
@@ -113,7 +119,7 @@ RUN
 PS1='$ '
 RC
   t -f /dev/null new-session -d -x "$columns" -y "$rows" \
-    "env -i PATH=/usr/bin:/bin HOME=$WORK TERM=tmux-256color $MARKS bash --noprofile --rcfile $WORK/rc -i"
+    "env -i PATH=/usr/bin:/bin HOME=$WORK TERM=tmux-256color $KEPT bash --noprofile --rcfile $WORK/rc -i"
   t set -g status off
   t set -s escape-time 0
   wait_for '^\$ ?$'
@@ -124,7 +130,7 @@ screen_text() { t capture-pane -p; }
 # Waits until the pane shows a line matching the extended regex.
 wait_for() {
   local pattern=$1 deadline
-  deadline=$(deadline_in 10)
+  deadline=$(wait_deadline)
   while ! screen_text | grep -Eq -- "$pattern"; do
     if [ $SECONDS -ge $deadline ]; then
       timed_out "timed out waiting for /$pattern/"
@@ -138,7 +144,7 @@ wait_for() {
 # Waits until the file exists (the viewer has started or ended).
 wait_for_file() {
   local file=$1 deadline
-  deadline=$(deadline_in 10)
+  deadline=$(wait_deadline)
   while [ ! -s "$file" ]; do
     if [ $SECONDS -ge $deadline ]; then
       timed_out "timed out waiting for $file"
@@ -153,7 +159,7 @@ viewer_pid() { cat "$WORK/pid"; }
 # The viewer run directly, outside a terminal, for as long as a wait.
 run_viewer() {
   local limit status=0
-  limit=$(($(deadline_in 10) - SECONDS))
+  limit=$(($(wait_deadline) - SECONDS))
   timeout "$((limit > 0 ? limit : 1))" "$BIN" "$@" || status=$?
   [ "$status" != 124 ] || TIMED_OUT=1
   return "$status"
@@ -206,7 +212,7 @@ expect_settings_restored() {
 # bytes written).
 expect_modes_restored() {
   local what=$1 modes deadline
-  deadline=$(deadline_in 5)
+  deadline=$(wait_deadline)
   local format='#{?alternate_on,alternate,normal} screen, cursor #{?cursor_flag,on,off}, autowrap #{?wrap_flag,on,off}'
   modes=$(t display -p "$format")
   while [ "$modes" != "normal screen, cursor on, autowrap on" ] &&
@@ -225,19 +231,13 @@ pane_tty() { t display -p '#{pane_tty}'; }
 
 # The test's own processes (those with its mark) running the command $1.
 own_processes() {
-  local file pid
-  for file in $(grep -lzxF "ZELVORAND_TEST=$TEST_ID" /proc/[0-9]*/environ \
-                  2> /dev/null); do
-    pid=${file#/proc/}
-    pid=${pid%/environ}
-    [ "$(cat "/proc/$pid/comm" 2> /dev/null)" != "$1" ] || echo "$pid"
-  done
+  "$E2E/../processes" --marked "ZELVORAND_TEST=$TEST_ID" --named "$1"
 }
 
 # Waits until none of the test's own processes runs the command $1.
 wait_until_none() {
   local command=$1 what=$2 deadline
-  deadline=$(deadline_in 5)
+  deadline=$(wait_deadline)
   while [ -n "$(own_processes "$command")" ]; do
     if [ $SECONDS -ge $deadline ]; then
       timed_out "$what: still running: $(own_processes "$command" | xargs)"
@@ -272,10 +272,26 @@ thaw_terminal() {
   FROZEN=
 }
 
+# How many reads the process has made (of its terminal, for the viewer).
+reads_by() { sed -n 's/^syscr: //p' "/proc/$1/io" 2> /dev/null; }
+
+# Waits until the process has read again since it had made $2 reads.
+wait_until_read() {
+  local pid=$1 before=$2 what=$3 deadline
+  deadline=$(wait_deadline)
+  until [ "$(reads_by "$pid")" -gt "$before" ] 2> /dev/null; do
+    if [ $SECONDS -ge $deadline ]; then
+      timed_out "$what: not read"
+      return 1
+    fi
+    sleep 0.02
+  done
+}
+
 # Waits until the process has stopped (as by SIGSTOP or SIGTSTP).
 wait_until_stopped() {
   local pid=$1 what=$2 deadline
-  deadline=$(deadline_in 10)
+  deadline=$(wait_deadline)
   until [ "$(ps -o stat= -p "$pid" | cut -c1)" = T ]; do
     if [ $SECONDS -ge $deadline ]; then
       timed_out "not stopped by $what"
@@ -289,7 +305,7 @@ wait_until_stopped() {
 # failure (and returns 1, for the caller to end it).
 expect_gone() {
   local pid=$1 what=$2 deadline
-  deadline=$(deadline_in 5)
+  deadline=$(wait_deadline)
   # A zombie has ended too, whether or not its parent has read its status.
   while [ "$(ps -o stat= -p "$pid" | cut -c1)" != "" ] &&
       [ "$(ps -o stat= -p "$pid" | cut -c1)" != Z ]; do

@@ -92,7 +92,7 @@ last_palette_sequence() {
 # word is its reset.
 palette_put_back() {
   local deadline
-  deadline=$(deadline_in 5)
+  deadline=$(wait_deadline)
   until [ "$(last_palette_sequence)" = '^[]R' ]; do
     [ $SECONDS -lt $deadline ] || return 1
     sleep 0.05
@@ -123,7 +123,7 @@ for way_out in q TERM SEGV TSTP; do
       # the kernel drops the stop itself: the viewer still gives the
       # terminal back for it and takes it again at once.
       kill -s TSTP "$(viewer_under_quiet_terminal)"
-      deadline=$(deadline_in 5)
+      deadline=$(wait_deadline)
       until palette_words | grep -q 'crimson reset crimson'; do
         [ $SECONDS -lt $deadline ] || break
         sleep 0.05

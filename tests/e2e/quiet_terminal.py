@@ -56,8 +56,10 @@ def main():
     size = fcntl.ioctl(0, termios.TIOCGWINSZ, b"\0" * 8)
     pid, master = pty.fork()
     if pid == 0:
+        # Sized before the program starts, which asks for its size first:
+        # set from this side after the fork, it could come too late.
+        fcntl.ioctl(0, termios.TIOCSWINSZ, size)
         os.execv(args.command[0], args.command)
-    fcntl.ioctl(master, termios.TIOCSWINSZ, size)
 
     saved = termios.tcgetattr(0)
     tty.setraw(0)

@@ -40,7 +40,7 @@ for signal in TERM HUP INT QUIT SEGV; do
   pid=$(viewer_pid)
   freeze_terminal
   stty -F "$TTY" cols 100 rows 30  # a resize: a whole new frame
-  deadline=$(deadline_in 5)
+  deadline=$(wait_deadline)
   until [ "$(cat "/proc/$pid/wchan" 2>/dev/null)" = wait_woken ]; do
     if [ $SECONDS -ge $deadline ]; then
       timed_out "SIG$signal: no write blocked ($(ps -o stat=,wchan= -p "$pid"))"

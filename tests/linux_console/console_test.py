@@ -17,6 +17,7 @@ import ctypes
 import glob
 import json
 import os
+import random
 import shutil
 import signal
 import socket
@@ -24,13 +25,20 @@ import subprocess
 import sys
 import time
 
-SUITE = "linux-console"
+SUITE = "linux_console.e2e"  # as CTest names it
 COLUMNS, ROWS = 80, 25
 TEXT_BUFFER = 0xB8000
 PR_SET_PDEATHSIG = 1
+# How long a wait for the guest waits before it counts as a hang: the
+# guest is emulated, and a busy machine of two cores makes it many seconds
+# late. Once a wait has timed out (the viewer is broken), the others wait
+# only briefly, so that the suite ends well inside its time limit with
+# what else failed.
+HANG = 60
 
 failures = 0
 passes = 0
+timed_out = False
 
 
 def fail(message):
@@ -84,12 +92,11 @@ PS1='$ '
 alias v=zelvorand
 """
 
-# Runs each line it is sent; the test marks the end of each answer.
+# Runs each line it is sent; the test marks the end of each answer. The
+# viewer and its guardian are found by the scan the host's tests use.
 CONTROL = """stty -echo -onlcr
-named() { for p in /proc/[0-9]*; do
-  [ "$(cat $p/comm 2>/dev/null)" = "$1" ] && echo ${p#/proc/}; done; }
-vpid() { named zelvorand; }
-guards() { named zelvorand-guard; }
+vpid() { processes --named zelvorand; }
+guards() { processes --named zelvorand-guard; }
 while IFS= read -r line; do
   eval "$line"
 done
@@ -122,7 +129,7 @@ def libraries(program):
     return found
 
 
-def initramfs(viewer, state, busybox, path):
+def initramfs(viewer, state, busybox, processes, path):
     directories = ["bin", "dev", "proc", "sys", "etc", "tmp", "root", "home",
                    "lib", "lib64", "lib/x86_64-linux-gnu", "usr", "usr/lib"]
     entries = [(d, 0o040755, b"") for d in directories]
@@ -135,6 +142,7 @@ def initramfs(viewer, state, busybox, path):
     add_file("bin/busybox", busybox)
     add_file("bin/zelvorand", viewer)
     add_file("bin/console_state", state)
+    add_file("bin/processes", processes)
     seen = set()
     for program in (viewer, state):
         for library in libraries(program):
@@ -182,7 +190,7 @@ class Machine:
         self.answers = 0
 
     def _connect(self, path):
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + HANG
         while True:
             if self.process.poll() is not None:
                 raise RuntimeError("qemu ended at start (see qemu.log)")
@@ -274,7 +282,7 @@ class Machine:
         names = {" ": "spc", "\n": "ret", "-": "minus", "/": "slash", ".": "dot"}
         self.keys(*[names.get(c, c) for c in text])
 
-    def control(self, line, timeout=20):
+    def control(self, line, timeout=HANG):
         """Runs a line in the control shell: (status, output)."""
         self.answers += 1
         marker = f"@@{self.answers}:".encode()
@@ -305,7 +313,7 @@ class Machine:
                 raise RuntimeError("the serial port closed")
             self.serial_buffer += chunk
 
-    def await_control(self, timeout=120):
+    def await_control(self, timeout=4 * HANG):
         """Until the control shell answers (the guest has booted)."""
         deadline = time.monotonic() + timeout
         while True:
@@ -320,15 +328,25 @@ class Machine:
 
 # --- Cases ----------------------------------------------------------------
 
-def wait_screen(machine, predicate, timeout=30):
-    deadline = time.monotonic() + timeout
+def eventually(condition, timeout=HANG):
+    """What condition() gives once it gives something true, or None."""
+    global timed_out
+    deadline = time.monotonic() + (5 if timed_out else timeout)
     while True:
-        rows = machine.screen()
-        if predicate(rows):
-            return rows
+        value = condition()
+        if value:
+            return value
         if time.monotonic() > deadline:
+            timed_out = True
             return None
         time.sleep(0.2)
+
+
+def wait_screen(machine, predicate, timeout=HANG):
+    def shown():
+        rows = machine.screen()
+        return rows if predicate(rows) else None
+    return eventually(shown, timeout)
 
 
 def indicator(rows):
@@ -359,7 +377,10 @@ class Suite:
     def guards(self):
         return self.m.control("guards")[1].split()
 
-    def at_prompt(self, timeout=30):
+    def locks(self):
+        return self.state().split()[1]
+
+    def at_prompt(self, timeout=HANG):
         def prompting(rows):
             shown = [r for r in rows if r]
             return bool(shown) and shown[-1] == "$"
@@ -374,14 +395,14 @@ class Suite:
 
     def start(self, what):
         self.m.type("v\n")
-        rows = wait_screen(self.m, lambda r: indicator(r) == lines(1), 60)
+        rows = wait_screen(self.m, lambda r: indicator(r) == lines(1))
         started = check(rows is not None, f"{what}: the viewer shows lines 1 to 18")
         if started:
             check(self.mode() == "mode=raw", f"{what}: the keyboard is raw")
             check(len(self.guards()) == 1, f"{what}: one guardian watches")
         return started
 
-    def expect_lines(self, first, what, timeout=15):
+    def expect_lines(self, first, what, timeout=HANG):
         rows = wait_screen(self.m, lambda r: indicator(r) == lines(first), timeout)
         return check(rows is not None, f"{what}: {lines(first)}",
                      f"shows {indicator(self.m.screen())}")
@@ -390,10 +411,8 @@ class Suite:
         rows = self.at_prompt()
         check(rows is not None and indicator(rows) is None,
               f"{what}: the viewer has gone and the shell prompts")
-        deadline = time.monotonic() + 1
-        while self.guards() and time.monotonic() < deadline:
-            time.sleep(0.05)
-        check(not self.guards(), f"{what}: no guardian remains")
+        check(eventually(lambda: not self.guards()),
+              f"{what}: no guardian remains")
         now = self.state()
         check(now == self.found, f"{what}: keyboard mode, lock flags and settings as found",
               f"{now}, found {self.found}")
@@ -401,7 +420,7 @@ class Suite:
         self.runs += 1
         word = "typed" + "abcdefghij"[self.runs % 10]
         self.m.type(f"echo {word}\n")
-        check(wait_screen(self.m, lambda r: word in r, 15) is not None,
+        check(wait_screen(self.m, lambda r: word in r) is not None,
               f"{what}: the console types normally again")
 
     def bindings(self):
@@ -424,61 +443,79 @@ class Suite:
         self.expect_lines(19, "Alt+q, Home, End, PgUp, F12, Ctrl+C and others do nothing")
         # The keypad: cursor keys with Num Lock off, digits with it on, and
         # its LED kept to what the viewer tracks.
-        locks = self.state().split()[1]
+        locks = self.locks()
         m.keys("kp_2")
         self.expect_lines(20, "keypad 2 with Num Lock off is Down")
         m.keys("num_lock", "kp_2", "kp_8")
+        check(eventually(lambda: self.locks() != locks),
+              "Num Lock's flag follows the key", self.state())
         time.sleep(0.5)
         self.expect_lines(20, "keypad digits with Num Lock on type digits")
-        check(self.state().split()[1] != locks, "Num Lock's flag follows the key",
-              self.state())
         m.keys("num_lock", "kp_8")
         self.expect_lines(19, "keypad 8 with Num Lock off again is Up")
-        self.held_keys()
-        self.switch_consoles()
+        first = self.held_keys(19)
+        self.switch_consoles(first)
+        # Num Lock on as the viewer ends: the console's own flags come back.
+        m.keys("num_lock")
+        check(eventually(lambda: self.locks() != locks),
+              "Num Lock on again before the end", self.state())
         m.keys("q")
         self.expect_given_back("q")
 
-    def held_keys(self):
+    def held_keys(self, first):
+        """Keys pressed while others are held down, each press and release
+        an event of its own as a keyboard sends it, from the top line
+        `first`; returns the top line after them."""
         m = self.m
-        # Down held: three makes, as the keyboard repeats it, then its break.
+        # Down held: three makes, as the keyboard repeats it, then its
+        # break. The kernel drops a make that comes sooner than about 125
+        # ms after the last, so each goes once the last has acted, and a
+        # while later.
         for _ in range(3):
             m.key_event("down", True)
-            time.sleep(0.3)
+            first += 1
+            if not self.expect_lines(first, "Down held: a repeat moves a line"):
+                break
+            time.sleep(0.2)
         m.key_event("down", False)
-        self.expect_lines(22, "Down held for three repeats moves three lines")
-        # Ctrl held over two keys; then Alt and Shift held together.
-        m.key_event("ctrl", True)
-        m.keys("end")
-        self.expect_lines(5, "Ctrl held, End: 17 up")
-        m.keys("f7")
-        self.expect_lines(22, "Ctrl still held, F7: 17 down")
-        m.key_event("ctrl", False)
-        m.keys("end")
-        time.sleep(0.5)
-        self.expect_lines(22, "Ctrl released: End does nothing")
-        m.key_event("alt", True)
-        m.key_event("shift", True)
-        m.keys("f9")
-        self.expect_lines(23, "Alt and Shift held, F9: Alt wins, down one")
-        m.key_event("shift", False)
-        m.key_event("alt", False)
-        m.keys("f9")
-        time.sleep(0.5)
-        self.expect_lines(23, "released: F9 does nothing")
+        # What is held, the keys then pressed, and the top line after them.
+        # A key that must do nothing is followed by one that moves the view,
+        # so that it was read before the view was looked at.
+        rows = [
+            (["ctrl"], ["end"], 5, "Ctrl held, End: 17 up"),
+            (["ctrl"], ["f7"], 22, "Ctrl still held, F7: 17 down"),
+            ([], ["end", "down"], 23, "Ctrl released: End does nothing"),
+            (["alt", "shift"], ["f9"], 24,
+             "Alt and Shift held, F9: Alt wins, down one"),
+            ([], ["f9", "down"], 25, "released: F9 does nothing"),
+            (["shift_r"], ["f2"], 8, "the right Shift held, F2: 17 up"),
+            ([], ["f2", "down"], 9, "the right Shift released: F2 does nothing"),
+        ]
+        held = []
+        for holding, keys, first, what in rows:
+            for key in reversed(held):
+                if key not in holding:
+                    m.key_event(key, False)
+            for key in holding:
+                if key not in held:
+                    m.key_event(key, True)
+            held = holding
+            m.keys(*keys)
+            self.expect_lines(first, what)
+        return first
 
-    def switch_consoles(self):
+    def switch_consoles(self, first):
         m = self.m
         m.keys("ctrl-alt-f2")
-        rows = wait_screen(m, lambda r: indicator(r) is None, 15)
+        rows = wait_screen(m, lambda r: indicator(r) is None)
         check(rows is not None, "Ctrl+Alt+F2 shows console 2")
         m.type("echo there\n")
-        check(wait_screen(m, lambda r: "there" in r, 15) is not None,
+        check(wait_screen(m, lambda r: "there" in r) is not None,
               "console 2 types as the kernel's")
         m.keys("ctrl-alt-f1")
-        self.expect_lines(23, "Ctrl+Alt+F1 comes back to the viewer, drawn whole")
+        self.expect_lines(first, "Ctrl+Alt+F1 comes back to the viewer, drawn whole")
         m.keys("up")
-        self.expect_lines(22, "back, a key acts at once")
+        self.expect_lines(first - 1, "back, a key acts at once")
 
     def quit_with(self, key):
         if self.start(key):
@@ -502,7 +539,7 @@ class Suite:
         m.keys("d")
         self.expect_lines(18, f"{what}: the viewer runs")
         m.control("kill -TSTP $(vpid)")
-        check(wait_screen(m, lambda r: any("Stopped" in row for row in r), 15)
+        check(wait_screen(m, lambda r: any("Stopped" in row for row in r))
               is not None, f"{what}: the shell says the job stopped")
         check(self.mode() == self.found.split()[0],
               f"{what}: the console's own keyboard mode while stopped", self.state())
@@ -520,14 +557,12 @@ class Suite:
         what = "a console that is not the controlling terminal"
         m = self.m
         m.control("zelvorand </dev/tty3 >/dev/tty3 2>&1 &")
-        deadline = time.monotonic() + 30
-        entered = False
-        while time.monotonic() < deadline and not entered:
+        def entered():
             fields = self.state("/dev/tty3").split()
             # Raw settings: neither canonical input nor echo.
             local = int(fields[2].split(":")[-1], 16) if len(fields) == 3 else 0xA
-            entered = local & 0xA == 0
-            time.sleep(0.2)
+            return local & 0xA == 0
+        entered = eventually(entered)
         running = m.control("vpid")[1].split()
         check(entered and running, f"{what}: the viewer runs on it")
         check(self.mode("/dev/tty3") == "mode=unicode" and not self.guards(),
@@ -536,12 +571,315 @@ class Suite:
         m.control("kill -TERM $(vpid)")
 
 
+# --- The console's own layout, stops and kills ------------------------------
+#
+# Debian's console keymaps, built on this machine with loadkeys -b and
+# loaded in the guest with busybox loadkmap; zkill starts the viewer and
+# kills it outright a number of microseconds later. They come in an
+# archive of their own, after the first: the kernel unpacks one after the
+# other.
+
+KEYMAPS = {
+    "fr-latin1": "azerty/fr-latin1",
+    "dvorak": "dvorak/dvorak",
+    "de-latin1": "qwertz/de-latin1",
+    "us": "qwerty/us",
+}
+KEYMAP_SOURCES = "/usr/share/keymaps/i386"
+
+# The viewer's own letters: each moves the view; every other letter must not.
+BOUND = "pduheq"
+
+# QMP's names of the typing keys, by keycode (the set-1 scan code).
+QCODES = dict(enumerate("1234567890", 2))
+QCODES.update(enumerate("qwertyuiop", 16))
+QCODES.update(enumerate("asdfghjkl", 30))
+QCODES.update(enumerate("zxcvbnm", 44))
+QCODES.update({12: "minus", 13: "equal", 26: "bracket_left",
+               27: "bracket_right", 39: "semicolon", 40: "apostrophe",
+               41: "grave_accent", 43: "backslash", 51: "comma", 52: "dot",
+               53: "slash", 57: "spc", 86: "less", 28: "ret"})
+
+ZKILL = """#!/bin/sh
+# Becomes the viewer, killed outright $1 microseconds later.
+(usleep "$1"; kill -KILL $$; touch /home/user/killed) &
+exec zelvorand
+"""
+
+
+def binary_keymaps(work):
+    """name -> the keymap as loadkeys -b prints it, or None without kbd."""
+    if not shutil.which("loadkeys"):
+        return None
+    built = {}
+    for name, source in KEYMAPS.items():
+        path = os.path.join(KEYMAP_SOURCES, source + ".kmap.gz")
+        if not os.path.exists(path):
+            return None
+        done = subprocess.run(["loadkeys", "-b", path], capture_output=True,
+                              cwd=work)
+        if done.returncode != 0 or not done.stdout.startswith(b"bkeymap"):
+            return None
+        built[name] = done.stdout
+    return built
+
+
+def append_extras(initrd, keymaps):
+    entries = [("keymaps", 0o040755, b""),
+               ("bin/zkill", 0o100755, ZKILL.encode())]
+    entries += [(f"keymaps/{name}.bmap", 0o100644, data)
+                for name, data in keymaps.items()]
+    with open(initrd, "ab") as f:
+        f.write(cpio(entries))
+
+
+class Layout:
+    """What a binary keymap's plain and Shift tables type, key by key."""
+
+    def __init__(self, name, data):
+        self.name = name
+        flags = data[7:7 + 256]
+        tables, at = {}, 7 + 256
+        for table in range(256):
+            if flags[table]:
+                tables[table] = [int.from_bytes(data[at + 2 * k:at + 2 * k + 2],
+                                                "little") for k in range(128)]
+                at += 256
+        self.keys = {}
+        for table, shift in ((1, "shift-"), (0, "")):
+            for keycode, entry in enumerate(tables.get(table, [])):
+                # KT_LATIN and KT_LETTER: the character is the value.
+                if keycode in QCODES and entry >> 8 in (0, 11):
+                    self.keys[chr(entry & 0xFF)] = shift + QCODES[keycode]
+        self.keys["\n"] = "ret"
+
+    def key(self, character):
+        return self.keys[character]
+
+
+def ptrace_scope(suite, scope):
+    """Sets Yama's ptrace scope (0 any process of the user's may trace
+    another, 1 only its ancestors and those it names, 2 only root); the
+    scope it had, or None where it cannot be set."""
+    path = "/proc/sys/kernel/yama/ptrace_scope"
+    status, before = suite.m.control(f"cat {path} && echo {scope} > {path}")
+    return int(before.strip()) if status == "0" else None
+
+
+def soon(condition, timeout=15):
+    """Whether condition() holds within the time given, looking often."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.1)
+    return True
+
+
+def shown_console(machine):
+    return machine.control("cat /sys/class/tty/tty0/active")[1].strip()
+
+
+def type_in(machine, layout, text):
+    machine.keys(*[layout.key(c) for c in text])
+
+
+def typed_normally(suite, what):
+    """A word echoed at the shell comes out on a line of its own, from the
+    first column: not echoed twice, not stepped down a staircase."""
+    suite.runs += 1
+    word = "normal" + "abcdefghij"[suite.runs % 10]
+    suite.m.type(f"echo {word}\n")
+    check(wait_screen(suite.m, lambda rows: word in rows, 15) is not None,
+          f"{what}: the shell types normally", f"{suite.m.screen()}")
+
+
+def letters_from_key_caps(suite, layout):
+    """From the first line: the key caps of the letters the viewer does
+    not bind, then those it binds, each acting as its letter."""
+    m = suite.m
+    others = [c for c in "abcdefghijklmnopqrstuvwxyz" if c not in BOUND]
+    m.keys(*[layout.key(c) for c in others], layout.key("p"))
+    suite.expect_lines(2, f"{layout.name}: {len(others)} letters it does not"
+                          " bind do nothing, then p")
+    for key, first in (("d", 19), ("D", 36), ("u", 19), ("e", 120),
+                       ("h", 1)):
+        m.keys(layout.key(key))
+        suite.expect_lines(first, f"{layout.name}: the key marked {key}")
+
+
+def own_layouts(suite, layouts):
+    """The viewer starts with AZERTY loaded; Dvorak and QWERTZ are loaded
+    while another console is shown, and the viewer reads them on its way
+    back. Each binding acts from the letter on its key cap."""
+    m = suite.m
+    first = layouts[0]
+    m.control(f"loadkmap < /keymaps/{first.name}.bmap")
+    type_in(m, first, "v\n")
+    if not check(wait_screen(m, lambda r: indicator(r) == lines(1), 60)
+                 is not None, f"{first.name}: typed from its key caps, v starts"
+                              " the viewer"):
+        return
+    letters_from_key_caps(suite, first)
+    for layout in layouts[1:]:
+        m.keys("ctrl-alt-f2")
+        check(wait_screen(m, lambda r: indicator(r) is None, 15) is not None,
+              f"{layout.name}: Ctrl+Alt+F2 by the keymap before it")
+        m.control(f"loadkmap < /keymaps/{layout.name}.bmap")
+        m.keys("ctrl-alt-f1")
+        suite.expect_lines(1, f"{layout.name}: loaded meanwhile, back at the"
+                              " viewer")
+        letters_from_key_caps(suite, layout)
+    m.keys(layouts[-1].key("q"))
+    at_prompt = suite.at_prompt()
+    m.control("loadkmap < /keymaps/us.bmap")
+    check(at_prompt is not None, f"{layouts[-1].name}: the key marked q quits")
+    suite.expect_given_back("own layouts")
+
+
+def consoles_the_kernel_reaches(suite):
+    """Ctrl+Alt+F5 goes to a console that was written to once and closed,
+    which nobody holds open; Ctrl+Alt+F9, to one never allocated, goes
+    nowhere, as the kernel's own key."""
+    what = "consoles"
+    m = suite.m
+    m.control("echo written-once > /dev/tty5")
+    if not suite.start(what):
+        return
+    m.keys("ctrl-alt-f9", "down")
+    suite.expect_lines(2, "Ctrl+Alt+F9 to a console never allocated: nothing")
+    m.keys("ctrl-alt-f5")
+    check(wait_screen(m, lambda r: "written-once" in r, 15) is not None,
+          "Ctrl+Alt+F5 shows a console written to once and closed")
+    m.keys("ctrl-alt-f1")
+    suite.expect_lines(2, "Ctrl+Alt+F1 back, drawn whole")
+    m.keys("q")
+    suite.expect_given_back(what)
+
+
+def stopped_outright(suite):
+    """SIGSTOP: the console is the user's while the viewer is stopped, and
+    the viewer's again once it is continued with fg."""
+    what = "SIGSTOP"
+    m = suite.m
+    if not suite.start(what):
+        return
+    m.keys("d")
+    suite.expect_lines(18, f"{what}: the viewer runs")
+    m.control("kill -STOP $(vpid)")
+    check(wait_screen(m, lambda r: any("Stopped" in row for row in r), 15)
+          is not None, f"{what}: the shell says the job stopped")
+    now = suite.state()
+    check(now == suite.found, f"{what}: keyboard mode, lock flags and settings"
+                              " as found while stopped",
+          f"{now}, found {suite.found}")
+    check(m.palette() == suite.kernel_palette,
+          f"{what}: the kernel's palette while stopped")
+    typed_normally(suite, f"{what}, stopped")
+    m.keys("ctrl-alt-f2")
+    check(wait_screen(m, lambda r: indicator(r) is None and
+                      not any("normal" in row for row in r), 15) is not None,
+          f"{what}: Ctrl+Alt+F2 switches, as the kernel's own key")
+    m.keys("ctrl-alt-f1")
+    check(wait_screen(m, lambda r: any("normal" in row for row in r), 15)
+          is not None, f"{what}: Ctrl+Alt+F1 back to the shell")
+    m.type("fg\n")
+    suite.expect_lines(18, f"{what}: fg brings the viewer back, drawn whole")
+    check(suite.mode() == "mode=raw" and len(suite.guards()) == 1,
+          f"{what}: the keyboard raw again, one guardian", suite.state())
+    m.keys("down")
+    suite.expect_lines(19, f"{what}: keys act again")
+    m.keys("q")
+    suite.expect_given_back(what)
+
+
+def stopped_then_killed(suite):
+    what = "SIGSTOP then SIGKILL"
+    m = suite.m
+    if not suite.start(what):
+        return
+    m.control("kill -STOP $(vpid)")
+    check(wait_screen(m, lambda r: any("Stopped" in row for row in r), 15)
+          is not None, f"{what}: the shell says the job stopped")
+    m.control("kill -KILL $(vpid)")
+    suite.expect_given_back(what)
+    typed_normally(suite, what)
+
+
+def killed_while_starting(suite, runs=24, early=80, longest=320):
+    """SIGKILL at random moments of the viewer's start-up: a second after
+    each, the console is as found, and no guardian is left. Two in three
+    come in the first `early` milliseconds, where it takes the terminal,
+    starts its guardian, asks the terminal and takes the keyboard."""
+    m = suite.m
+    seed = int(time.time())
+    draw = random.Random(seed)
+    moments = [draw.randrange(early * 1000) for _ in range(runs * 2 // 3)]
+    moments += [draw.randrange(early * 1000, longest * 1000)
+                for _ in range(runs - len(moments))]
+    print(f"start-up kills: seed {seed}", flush=True)
+    given_back = 0
+    for moment in sorted(moments):
+        if suite.at_prompt(15) is None:
+            fail(f"killed {moment // 1000} ms into start-up: no prompt")
+            return
+        m.type(f"zkill {moment}\n")
+        status, output = m.control(
+            "until [ -e /home/user/killed ]; do usleep 10000; done;"
+            " usleep 1000000; rm /home/user/killed;"
+            " console_state /dev/tty1; guards", timeout=30)
+        answer = output.strip().splitlines()
+        state = answer[0] if answer else ""
+        if state == suite.found and len(answer) == 1:
+            given_back += 1
+        else:
+            fail(f"killed {moment / 1000:.1f} ms into start-up: a second later"
+                 f" {answer}, found {suite.found}")
+    check(given_back == runs, f"{runs} kills at random moments of start-up"
+                              f" (0-{longest} ms): all given back within a"
+                              " second")
+    check(m.palette() == suite.kernel_palette,
+          "after the kills: the kernel's palette")
+    typed_normally(suite, "after the kills")
+
+
+def stopped_where_it_may_not_trace(suite):
+    """Where no program may trace another, the guardian looks at the
+    viewer's state instead: a stop gives the keyboard back a moment later,
+    and fg takes it again. The shell may have taken the viewer's settings
+    (and its screen been cleared) by then, so this comes last, and only the
+    keyboard and the consoles are looked at."""
+    what = "SIGSTOP, not traced"
+    m = suite.m
+    if ptrace_scope(suite, 2) is None:
+        fail(f"{what}: the kernel's ptrace scope cannot be set")
+        return
+
+    def keyboard_own_mode_soon():
+        return soon(lambda: suite.mode() == suite.found.split()[0], 2)
+
+    if suite.start(what):
+        m.control("kill -STOP $(vpid)")
+        check(keyboard_own_mode_soon(),
+              f"{what}: the keyboard's own mode within a moment", suite.state())
+        m.keys("ctrl-alt-f2")
+        check(soon(lambda: shown_console(m) == "tty2"),
+              f"{what}: Ctrl+Alt+F2 switches", f"{shown_console(m)} shown")
+        m.keys("ctrl-alt-f1")
+        m.type("fg\n")
+        suite.expect_lines(1, f"{what}: fg brings the viewer back")
+        check(suite.mode() == "mode=raw", f"{what}: the keyboard raw again")
+        m.control("kill -KILL $(vpid)")
+        check(keyboard_own_mode_soon(), f"{what}: killed, the keyboard given"
+                                        " back", suite.state())
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--viewer", required=True)
     parser.add_argument("--state", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--unavailable", required=True)
+    parser.add_argument("--processes", required=True)
     args = parser.parse_args()
 
     def unavailable(what):
@@ -567,7 +905,12 @@ def main():
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
     initrd = os.path.join(args.work, "initrd.cpio")
-    initramfs(args.viewer, args.state, busybox, initrd)
+    initramfs(args.viewer, args.state, busybox, args.processes, initrd)
+    keymaps = binary_keymaps(args.work)
+    if keymaps is None:
+        unavailable("loadkeys (kbd) or Debian's console keymaps (console-data)"
+                    " are not installed")
+    append_extras(initrd, keymaps)
     machine = None
     try:
         machine = Machine(kernels[-1], initrd, args.work)
@@ -581,13 +924,26 @@ def main():
         suite.signalled("KILL")
         suite.stopped_and_continued()
         suite.not_its_controlling_terminal()
+        consoles_the_kernel_reaches(suite)
+        # As where only a program's ancestors may trace it (Yama's scope 1,
+        # as some distributions set it): the guardian, its child, is named.
+        scope = ptrace_scope(suite, 1)
+        check(scope is not None, "the kernel's ptrace scope set to 1")
+        stopped_outright(suite)
+        stopped_then_killed(suite)
+        killed_while_starting(suite)
+        own_layouts(suite, [Layout(name, keymaps[name])
+                            for name in ("fr-latin1", "dvorak", "de-latin1")])
+        stopped_where_it_may_not_trace(suite)
+        if scope is not None:
+            ptrace_scope(suite, scope)
     except (RuntimeError, OSError) as error:
         fail(f"the machine: {error}")
     finally:
         if machine:
             machine.close()
         shutil.rmtree(args.work, ignore_errors=True)
-    print(f"linux-console: {passes} passed, {failures} failed")
+    print(f"{SUITE}: {passes} passed, {failures} failed")
     return 1 if failures else 0
 
 

@@ -20,11 +20,18 @@ class FakeConsoleKeyboard final : public linux_console::ConsoleKeyboard {
     return console != 1;
   }
   bool shown() override { return isShown; }
+  std::optional<linux_console::Keymap> keymap() override {
+    ++keymapsRead;
+    return kernelKeymap;
+  }
 
   // Nothing once the keyboard is raw no more.
   std::optional<linux_console::KeyboardState> kernelState =
       linux_console::KeyboardState{};
   bool isShown = true;
+  // None: the keymap cannot be read.
+  std::optional<linux_console::Keymap> kernelKeymap;
+  int keymapsRead = 0;
   std::vector<unsigned> shownLocks;
   std::vector<int> switches;
 };

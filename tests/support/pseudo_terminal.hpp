@@ -36,11 +36,12 @@ class PseudoTerminal {
   int terminal() const { return terminal_; }
 
   // What the session wrote since last asked: at least `expected` bytes if
-  // they come within seconds, and what follows them without a pause.
+  // they come before thirty seconds (a hang, even on a busy machine), and
+  // what follows them without a pause.
   std::string written(std::size_t expected) const {
     std::string bytes;
     pollfd readable{master_, POLLIN, 0};
-    while (::poll(&readable, 1, bytes.size() < expected ? 5000 : 100) > 0) {
+    while (::poll(&readable, 1, bytes.size() < expected ? 30'000 : 100) > 0) {
       std::array<char, 4096> buffer;
       const ssize_t n = ::read(master_, buffer.data(), buffer.size());
       if (n <= 0) break;

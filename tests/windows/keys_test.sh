@@ -25,7 +25,8 @@ expect_code() {
 
 start_pane 80 25
 launch
-wait_until "key_echo is ready" bash -c "tmux -L $SERVER capture-pane -p | grep -q '^ready'"
+key_echo_ready() { screen_text | grep -q '^ready'; }
+wait_until "key_echo is ready" key_echo_ready
 
 # The viewer's bindings.
 expect_code "0 80"  "Down"      Down
@@ -62,4 +63,5 @@ t send-keys x
 expect_status 0 "key_echo"
 expect_settings_restored "key_echo"
 
+expect_no_server_of_its_own
 finish

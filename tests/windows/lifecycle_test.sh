@@ -59,4 +59,5 @@ else
   cat "$WORK/states" >&2
 fi
 
+expect_no_server_of_its_own
 finish

@@ -19,7 +19,8 @@ CONSOLE_STATE=$(realpath "$4")
 # A command the pane's shell runs a Windows program with. wine writes to the
 # terminal in the encoding of the locale it is given, and its console gives
 # the terminal's settings back from a process of its own, a moment after
-# the program has ended: the command waits for that (a few seconds at most).
+# the program has ended: the command waits for that (thirty seconds at
+# most, a hang).
 under_wine() {
   local name=$1; shift
   {
@@ -33,7 +34,7 @@ under_wine() {
     printf ' %q' "$@"
     echo ' "$@"'
     echo 'status=$?'
-    echo 'for _ in $(seq 100); do'
+    echo 'for _ in $(seq 600); do'
     echo '  [ "$(stty -g 2> /dev/null)" = "$settings" ] && break'
     echo '  sleep 0.05'
     echo 'done'
@@ -48,10 +49,11 @@ BIN=$(under_wine zelvorand "$EXE")
 # the user's own, which winepath would make if it were not there).
 windows_path() { WINEPREFIX=$PREFIX WINEDEBUG=-all winepath -w "$1" 2> /dev/null; }
 
-# wine takes longer than a native program to start.
+# Waits until the command succeeds (what wine's console shows, as a
+# condition rather than a line of text).
 wait_until() {
   local what=$1 deadline; shift
-  deadline=$(deadline_in 30)
+  deadline=$(wait_deadline)
   until "$@"; do
     if [ $SECONDS -ge $deadline ]; then
       timed_out "timed out waiting until $what"
@@ -65,3 +67,17 @@ wait_until() {
 alternate_screen_is() { [ "$(t display -p '#{alternate_on}')" = "$1" ]; }
 
 viewer_alive() { kill -0 "$(viewer_pid)" 2> /dev/null; }
+
+# Every wine program of the test talked to the run's wine server: one that
+# did not find it (in another TMPDIR) started a server of its own, which
+# carries the test's mark and would be ended, by the test's clean-up, under
+# the programs of other tests.
+expect_no_server_of_its_own() {
+  local own
+  own=$(own_processes wineserver; own_processes wineserver64)
+  if [ -n "$own" ]; then
+    fail "wine started a server of the test's own: ${own//$'\n'/ }"
+  else
+    pass "every wine program used the run's wine server"
+  fi
+}

@@ -39,14 +39,13 @@ case $action in
     ;;
   stop)
     end_server
-    # wine leaves the folder of the server's socket behind.
-    socket_folder=$(printf '/tmp/wine-*/server-%s-%x' \
-      "$(stat -c %D "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
-    for folder in $socket_folder; do
-      [ -d "$folder" ] || continue
-      rm -rf "$folder"
-      rmdir "${folder%/*}" 2> /dev/null || true  # when it was the only one
-    done
+    # wine leaves the folder of the server's socket behind. Debian's makes
+    # it in a folder of TMPDIR whose name the prefix keeps in a file.
+    [ -s "$WINEPREFIX/wineserver" ] || exit 0
+    folder=${TMPDIR:-/tmp}/$(cat "$WINEPREFIX/wineserver")
+    rm -rf "$(printf '%s/server-%s-%x' "$folder" \
+      "$(stat -c %D "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")"
+    rmdir "$folder" 2> /dev/null || true  # when it held only this one
     ;;
   *) echo "usage: $0 start|stop PREFIX" >&2; exit 2 ;;
 esac

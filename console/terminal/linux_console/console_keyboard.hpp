@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "console/terminal/linux_console/keymap.hpp"
 #include "console/terminal/linux_console/scan_code_decoder.hpp"
 
 namespace console::linux_console {
@@ -24,6 +25,9 @@ class ConsoleKeyboard {
   virtual bool switchTo(int console) = 0;
   // This console is the one shown.
   virtual bool shown() = 0;
+  // The keymap as the kernel has it now (loadkeys may have changed it
+  // while this console was not shown); nothing where it cannot be read.
+  virtual std::optional<Keymap> keymap() = 0;
 };
 
 }  // namespace console::linux_console

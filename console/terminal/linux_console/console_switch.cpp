@@ -1,6 +1,9 @@
 #include "console/terminal/linux_console/console_switch.hpp"
 
+#include <string>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 #if defined(__linux__)
 #include <linux/major.h>
@@ -15,8 +18,24 @@ namespace console::linux_console {
 
 namespace {
 
-// VT_GETSTATE says which of the first fifteen consoles are in use.
+// VT_GETSTATE says which of the first fifteen consoles are held open.
 constexpr int consolesInState = 15;
+
+// The kernel gives each console it has allocated the devices of its
+// screen's memory, in sysfs, until it frees it. VT_ACTIVATE would allocate
+// one that is not, and show a console where nothing runs, which the
+// kernel's own key never does. Without sysfs, a console held open is
+// allocated for sure.
+bool allocated(int fd, int console) {
+  struct stat status {};
+  if (stat("/sys/class/vc", &status) == 0) {
+    const std::string screen = "/sys/class/vc/vcs" + std::to_string(console);
+    return stat(screen.c_str(), &status) == 0;
+  }
+  vt_stat state{};
+  return console <= consolesInState && ioctl(fd, VT_GETSTATE, &state) == 0 &&
+         (state.v_state & (1u << console)) != 0;
+}
 
 }  // namespace
 
@@ -31,6 +50,16 @@ int virtualConsoleOf(int fd) {
   return static_cast<int>(number);
 }
 
+int controllingConsoleOf(int inputFd, int outputFd) {
+  const int console = virtualConsoleOf(inputFd);
+  pid_t session = 0;
+  if (console == 0 || virtualConsoleOf(outputFd) != console ||
+      ioctl(inputFd, TIOCGSID, &session) != 0 || session != getsid(0)) {
+    return 0;
+  }
+  return console;
+}
+
 int shownConsole(int fd) {
   vt_stat state{};
   if (ioctl(fd, VT_GETSTATE, &state) != 0) return 0;
@@ -38,10 +67,8 @@ int shownConsole(int fd) {
 }
 
 bool switchConsole(int fd, int console) {
-  vt_stat state{};
-  if (ioctl(fd, VT_GETSTATE, &state) != 0) return false;
-  if (console == state.v_active || console < 1 || console > consolesInState ||
-      (state.v_state & (1u << console)) == 0) {
+  if (console < 1 || console > MAX_NR_CONSOLES || console == shownConsole(fd) ||
+      !allocated(fd, console)) {
     return false;
   }
   return ioctl(fd, VT_ACTIVATE, console) == 0;
@@ -50,6 +77,9 @@ bool switchConsole(int fd, int console) {
 #else
 
 int virtualConsoleOf(int) {
+  return 0;
+}
+int controllingConsoleOf(int, int) {
   return 0;
 }
 int shownConsole(int) {

@@ -1,10 +1,9 @@
 #include "console/terminal/linux_console/guardian.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
-#include <cstring>
 #include <utility>
 
 #include <fcntl.h>
@@ -13,11 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "console/terminal/posix/write_all.hpp"
+#include "console/terminal/linux_console/guardian_messages.hpp"
+#include "console/terminal/linux_console/guardian_watch.hpp"
 
 #if defined(__linux__)
-#include <linux/kd.h>
-#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #endif
 
@@ -25,113 +23,30 @@ namespace console::linux_console {
 
 namespace {
 
-enum Tag : char { takenTag = 't', givenBackTag = 'g' };
+using namespace guardian_messages;
 
-// One message a datagram: the socket keeps them apart.
-struct Message {
-  char tag = takenTag;
-  int mode = 0;
-  int lockFlags = 0;
-  termios found{};
-  termios raw{};
-  std::size_t length = 0;
-  std::array<char, restoreCapacity> bytes{};
-};
+// How long the program waits for a new guardian to watch it: a fork and
+// a message, so this is only for a machine that is very busy.
+constexpr auto watchWait = std::chrono::seconds(2);
 
-// In the guardian the terminal is on 0 and the socket on 1, nothing else.
-constexpr int terminalFd = 0;
-constexpr int socketFd = 1;
-
-// The Linux console's own palette, when the bytes that end everything
-// else are not to be written (someone has the terminal already).
-constexpr std::string_view paletteReset = "\x1b]R";
-
-bool sameModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
-         a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag;
-}
-
-// The program ended with the keyboard taken. What it set is given back
-// only where it is still in force: a shell that has already taken the
-// terminal back keeps its own settings.
-void restore(const Message& message) {
-#if defined(__linux__)
-  int mode = -1;
-  if (ioctl(terminalFd, KDGKBMODE, &mode) == 0 && mode == K_RAW) {
-    ioctl(terminalFd, KDSKBMODE, message.mode);
-    ioctl(terminalFd, KDSKBLED, message.lockFlags);
-  }
-#endif
-  // Asked again right before the settings are set, since writing to the
-  // console takes a while and the shell may take the terminal meanwhile.
-  const auto stillTheProgramsSettings = [&message] {
-    termios now{};
-    return tcgetattr(terminalFd, &now) == 0 && sameModes(now, message.raw);
-  };
-  if (stillTheProgramsSettings()) {
-    posix::writeAll(terminalFd, {message.bytes.data(), message.length},
-                    posix::Patience::briefly);
-    if (stillTheProgramsSettings()) {
-      tcsetattr(terminalFd, TCSANOW, &message.found);
-      tcflush(terminalFd, TCIFLUSH);
-    }
-  } else {
-    posix::writeAll(terminalFd, paletteReset, posix::Patience::briefly);
-  }
-}
-
-// Signals meant for the program's job, or for a terminal going away, are
-// not the guardian's: it ends when the program has, and not before.
-void takeOwnSignals() {
-  struct sigaction byDefault {};
-  byDefault.sa_handler = SIG_DFL;
-  sigemptyset(&byDefault.sa_mask);
-  for (int signal = 1; signal < NSIG; ++signal) {
-    sigaction(signal, &byDefault, nullptr);
-  }
-  struct sigaction ignore = byDefault;
-  ignore.sa_handler = SIG_IGN;
-  for (int signal :
-       {SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) {
-    sigaction(signal, &ignore, nullptr);
-  }
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
-void keepOnly(int terminal, int socket) {
-  if (terminal != terminalFd) dup2(terminal, terminalFd);
-  dup2(socket, socketFd);
-  if (close_range(socketFd + 1, ~0U, 0) != 0) {
-    for (int fd = socketFd + 1; fd < 1024; ++fd)
-      close(fd);
-  }
-}
-
-[[noreturn]] void guard(int terminal, int socket) {
-  setpgid(0, 0);
-  takeOwnSignals();
-#if defined(__linux__)
-  prctl(PR_SET_NAME, "zelvorand-guard");
-#endif
-  keepOnly(terminal, socket);
-  Message last;
-  bool taken = false;
+// The guardian's first word: whether it traces the program.
+bool awaitWatching(int socket) {
+  const auto deadline = std::chrono::steady_clock::now() + watchWait;
   for (;;) {
-    Message message;
-    const ssize_t n = recv(socketFd, &message, sizeof message, 0);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd readable{socket, POLLIN, 0};
+    if (poll(&readable, 1, static_cast<int>(left.count())) <= 0) continue;
+    char word = 0;
+    const ssize_t n = recv(socket, &word, 1, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // the program has ended
-    if (message.tag == givenBackTag) {
-      taken = false;
-    } else if (n == static_cast<ssize_t>(sizeof message)) {
-      last = message;
-      taken = true;
-    }
+    return n == 1 && word == tracingReply;
   }
-  if (taken) restore(last);
-  _exit(0);
+}
+
+void sendMessage(int socket, const Message& message) {
+  send(socket, &message, sizeof message, MSG_NOSIGNAL);
 }
 
 }  // namespace
@@ -141,6 +56,7 @@ std::optional<Guardian> Guardian::start(int terminal) {
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) {
     return std::nullopt;
   }
+  const pid_t program = getpid();
   // Signals wait until the guardian has chosen what to make of them.
   sigset_t all;
   sigset_t previous;
@@ -149,7 +65,7 @@ std::optional<Guardian> Guardian::start(int terminal) {
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    guard(terminal, fds[1]);
+    guardProgram(terminal, fds[1], program);
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   close(fds[1]);
@@ -160,18 +76,29 @@ std::optional<Guardian> Guardian::start(int terminal) {
   // Also here, so that no signal to the job can come before the child's
   // own setpgid.
   setpgid(pid, pid);
+#if defined(__linux__)
+  // Where only a program's ancestors may trace it (Yama), this one child
+  // may too; elsewhere the call changes nothing.
+  prctl(PR_SET_PTRACER, static_cast<unsigned long>(pid), 0, 0, 0);
+#endif
+  Message go;
+  go.tag = goTag;
+  sendMessage(fds[0], go);
+  const bool traces = awaitWatching(fds[0]);
   fcntl(fds[0], F_SETFL, O_NONBLOCK);
-  return Guardian(fds[0], pid);
+  return Guardian(fds[0], pid, traces);
 }
 
 Guardian::Guardian(Guardian&& other) noexcept
     : socket_(std::exchange(other.socket_, -1)),
-      pid_(std::exchange(other.pid_, -1)) {}
+      pid_(std::exchange(other.pid_, -1)),
+      traces_(other.traces_) {}
 
 // The guardian this one had ends with `other`.
 Guardian& Guardian::operator=(Guardian&& other) noexcept {
   std::swap(socket_, other.socket_);
   std::swap(pid_, other.pid_);
+  std::swap(traces_, other.traces_);
   return *this;
 }
 
@@ -186,20 +113,50 @@ Guardian::~Guardian() {
   }
 }
 
-void Guardian::taken(const Restore& restore) const {
+void Guardian::terminalTaken(const termios& found, const termios& raw,
+                             std::string_view restoreBytes) const {
   Message message;
-  message.mode = restore.mode;
-  message.lockFlags = restore.lockFlags;
-  message.found = restore.found;
-  message.raw = restore.raw;
-  message.length = std::min(restore.bytes.size(), message.bytes.size());
-  std::copy_n(restore.bytes.begin(), message.length, message.bytes.begin());
-  send(socket_, &message, sizeof message, MSG_NOSIGNAL);
+  message.tag = terminalTag;
+  message.found = found;
+  message.raw = raw;
+  message.length = std::min(restoreBytes.size(), message.bytes.size());
+  std::copy_n(restoreBytes.begin(), message.length, message.bytes.begin());
+  sendMessage(socket_, message);
 }
 
-void tellGivenBack(int guardianFd) {
-  const int savedErrno = errno;
+void Guardian::keyboardTaken(int mode, int lockFlags) const {
+  Message message;
+  message.tag = keyboardTag;
+  message.mode = mode;
+  message.lockFlags = lockFlags;
+  sendMessage(socket_, message);
+}
+
+void Guardian::givenBack() const {
   const char tag = givenBackTag;
+  send(socket_, &tag, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+bool Guardian::gaveBackForStop() const {
+  bool gaveBack = false;
+  for (;;) {
+    char word = 0;
+    const ssize_t n = recv(socket_, &word, 1, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n != 1) return gaveBack;
+    if (word == stoppedReply) gaveBack = true;
+  }
+}
+
+bool Guardian::gaveBackForStopUnheard() const {
+  char word = 0;
+  return recv(socket_, &word, 1, MSG_PEEK | MSG_DONTWAIT) == 1 &&
+         word == stoppedReply;
+}
+
+void tellKeyboardGivenBack(int guardianFd) {
+  const int savedErrno = errno;
+  const char tag = keyboardBackTag;
   send(guardianFd, &tag, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
   errno = savedErrno;
 }

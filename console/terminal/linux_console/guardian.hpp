@@ -1,13 +1,18 @@
 #pragma once
-// The guardian: a small process that gives the Linux console's keyboard
-// back when the program could not (SIGKILL, or a crash its handlers did
-// not survive). In a process group of its own, so that the job's signals
-// do not reach it, and in the same session, so that it may still set the
-// console's keyboard mode. It waits on a socket whose other end only the
-// program holds, told what to restore whenever the keyboard is taken and
-// when it is given back; when the program has ended without giving it
-// back, it restores the keyboard mode, the lock states, the terminal's
-// modes and settings and the palette, and exits. It does no other work.
+// The guardian: a small process that gives the Linux console back when
+// the program cannot: while it is stopped (SIGSTOP, which no handler can
+// see), and when it has ended without doing so (SIGKILL, or a crash its
+// handlers did not survive). In a process group of its own, so that the
+// job's signals do not reach it, and in the same session, so that it may
+// still set the console's modes. It is told over a socket, whose other end
+// only the program holds, what to give back whenever the program takes
+// the terminal or its keyboard and when it gives them back, and it
+// watches the program itself: it traces it (ptrace), which shows it a
+// stopping signal before the program stops, and the program's end before
+// the program's parent (the user's shell) can see either; where it may not
+// trace, it looks at the program's state now and then. It gives back the
+// keyboard mode, the lock states, the terminal's settings and modes and
+// the palette, and it does no other work.
 
 #include <cstddef>
 #include <optional>
@@ -18,49 +23,56 @@
 
 namespace console::linux_console {
 
-// What the guardian gives back: the keyboard mode and lock flags (as
-// KDGKBLED reads them) found, the settings found and those the program
-// set (the guardian restores the settings only if nobody has changed
-// them since), and the bytes that end the program's modes and palette.
 // The longest restore bytes the guardian keeps.
 inline constexpr std::size_t restoreCapacity = 256;
 
-struct Restore {
-  int mode = 0;
-  int lockFlags = 0;
-  termios found{};
-  termios raw{};
-  std::string_view bytes;
-};
-
 class Guardian {
  public:
-  // Starts one for the terminal on this descriptor (it must take writes);
-  // nothing when no process could be started.
+  // Starts one for the terminal on this descriptor (it must take writes),
+  // and waits until it watches; nothing when no process could be started.
   static std::optional<Guardian> start(int terminalFd);
 
   Guardian(Guardian&& other) noexcept;
   Guardian& operator=(Guardian&& other) noexcept;
   Guardian(const Guardian&) = delete;
-  // Our end closed: the guardian ends (restoring nothing if told that the
-  // keyboard was given back), and is waited for a moment.
+  // Our end closed: the guardian ends (giving back nothing if told that
+  // everything was given back), and is waited for a moment.
   ~Guardian();
 
-  // The keyboard is taken: what to give back if the program ends now.
-  void taken(const Restore& restore) const;
-  // The descriptor tellGivenBack writes to.
+  // The terminal is taken: the settings found and those the program set
+  // (the guardian restores the settings only if nobody has changed them
+  // since), and the bytes that end the program's modes and palette.
+  void terminalTaken(const termios& found, const termios& raw,
+                     std::string_view restoreBytes) const;
+  // The keyboard is taken: its mode and lock flags (as KDGKBLED reads
+  // them) found.
+  void keyboardTaken(int mode, int lockFlags) const;
+  // The program has given everything back itself.
+  void givenBack() const;
+  // True when the guardian has given the terminal back while the program
+  // was stopped, since the program last asked: there is then nothing to
+  // give back, and everything to take again.
+  bool gaveBackForStop() const;
+  // The same, without the program hearing it: gaveBackForStop still will.
+  bool gaveBackForStopUnheard() const;
+
+  // The descriptor tellKeyboardGivenBack writes to.
   int fd() const { return socket_; }
   pid_t pid() const { return pid_; }
+  // It sees the program's stops as they come (it traces the program).
+  bool traces() const { return traces_; }
 
  private:
-  Guardian(int socket, pid_t pid) : socket_(socket), pid_(pid) {}
+  Guardian(int socket, pid_t pid, bool traces)
+      : socket_(socket), pid_(pid), traces_(traces) {}
 
   int socket_;
   pid_t pid_;
+  bool traces_;
 };
 
-// The keyboard was given back: nothing for the guardian to do.
+// The keyboard was given back: the guardian leaves it alone from now on.
 // Async-signal-safe.
-void tellGivenBack(int guardianFd);
+void tellKeyboardGivenBack(int guardianFd);
 
 }  // namespace console::linux_console

@@ -3,11 +3,10 @@
 #include <utility>
 
 #include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "console/terminal/linux_console/console_switch.hpp"
 #include "console/terminal/linux_console/keyboard_restore.hpp"
+#include "console/terminal/linux_console/keymap_reader.hpp"
 
 #if defined(__linux__)
 #include <linux/kd.h>
@@ -24,18 +23,6 @@ namespace {
 // KDGKBLED: the lock flags in the low bits, their defaults above.
 constexpr int lockBits = 0x07;
 constexpr int defaultLockBits = 0x70;
-
-bool sameTerminal(int a, int b) {
-  struct stat first {};
-  struct stat second {};
-  return fstat(a, &first) == 0 && fstat(b, &second) == 0 &&
-         first.st_rdev == second.st_rdev;
-}
-
-bool isControllingTerminal(int fd) {
-  pid_t session = 0;
-  return ioctl(fd, TIOCGSID, &session) == 0 && session == getsid(0);
-}
 
 // The kernel's shift state, by kind: its bits are KG_SHIFT, KG_CTRL and
 // so on, each side apart where the keymap tells them apart.
@@ -57,32 +44,18 @@ unsigned modifiersOf(unsigned shiftState) {
 
 }  // namespace
 
-std::unique_ptr<KeyboardGuard> KeyboardGuard::take(
-    int inputFd, int outputFd, const termios& found,
-    std::string_view restoreBytes) {
-#if defined(__linux__)
-  const int console = virtualConsoleOf(inputFd);
-  if (console == 0 || !sameTerminal(inputFd, outputFd) ||
-      !isControllingTerminal(inputFd)) {
-    return nullptr;
-  }
-  std::optional<Guardian> guardian = Guardian::start(outputFd);
-  if (!guardian) return nullptr;
+std::unique_ptr<KeyboardGuard> KeyboardGuard::take(int inputFd, int outputFd,
+                                                   const Guardian& guardian) {
+  const int console = controllingConsoleOf(inputFd, outputFd);
+  if (console == 0) return nullptr;
   std::unique_ptr<KeyboardGuard> guard(
-      new KeyboardGuard(inputFd, console, std::move(*guardian)));
-  if (!guard->takeRaw(found, restoreBytes)) return nullptr;
+      new KeyboardGuard(inputFd, console, guardian));
+  if (!guard->takeRaw()) return nullptr;
   return guard;
-#else
-  (void)inputFd;
-  (void)outputFd;
-  (void)found;
-  (void)restoreBytes;
-  return nullptr;
-#endif
 }
 
-KeyboardGuard::KeyboardGuard(int fd, int console, Guardian guardian)
-    : fd_(fd), console_(console), guardian_(std::move(guardian)) {}
+KeyboardGuard::KeyboardGuard(int fd, int console, const Guardian& guardian)
+    : fd_(fd), console_(console), guardian_(guardian) {}
 
 KeyboardGuard::~KeyboardGuard() {
   giveBack();
@@ -93,38 +66,56 @@ void KeyboardGuard::giveBack() {
   giveBackKeyboardAtOnce();
 }
 
-bool KeyboardGuard::takeAgain(const termios& found,
-                              std::string_view restoreBytes) {
-  return raw_ || takeRaw(found, restoreBytes);
+void KeyboardGuard::givenBackMeanwhile() {
+  raw_ = false;
+  forgetKeyboard();
+}
+
+bool KeyboardGuard::takeAgain() {
+  return raw_ || takeRaw();
 }
 
 // The guardian and the handlers know what to give back before the mode is
 // set, so that no moment is left unguarded.
-bool KeyboardGuard::takeRaw(const termios& found,
-                            std::string_view restoreBytes) {
+bool KeyboardGuard::takeRaw() {
 #if defined(__linux__)
   int mode = -1;
   unsigned char flags = 0;
-  termios raw{};
   if (ioctl(fd_, KDGKBMODE, &mode) != 0 ||
       (mode != K_XLATE && mode != K_UNICODE) ||
-      ioctl(fd_, KDGKBLED, &flags) != 0 || tcgetattr(fd_, &raw) != 0) {
+      ioctl(fd_, KDGKBLED, &flags) != 0) {
     return false;
   }
-  guardian_.taken({mode, flags, found, raw, restoreBytes});
+  // Read while the mode is still the console's own, which shows it whole.
+  takenKeymap_ = readKeymap(fd_);
+  guardian_.keyboardTaken(mode, flags);
   holdKeyboard(fd_, mode, flags, guardian_.fd());
-  if (ioctl(fd_, KDSKBMODE, K_RAW) != 0) {
+  if (!setRaw(mode)) {
     giveBackKeyboardAtOnce();
     return false;
   }
   // What was typed before is no scan code.
   tcflush(fd_, TCIFLUSH);
+  mode_ = mode;
   lockFlags_ = flags;
   raw_ = true;
   return true;
 #else
+  return false;
+#endif
+}
+
+// A stop that came just before the mode was set found the keyboard in its
+// own mode, and the guardian gave back what was not taken yet: the mode
+// found goes back too, since the console is the user's until the program
+// is continued and takes it again.
+bool KeyboardGuard::setRaw(int found) {
+#if defined(__linux__)
+  if (ioctl(fd_, KDSKBMODE, K_RAW) != 0) return false;
+  if (guardian_.gaveBackForStopUnheard()) ioctl(fd_, KDSKBMODE, found);
+  return true;
+#else
   (void)found;
-  (void)restoreBytes;
   return false;
 #endif
 }
@@ -163,6 +154,22 @@ bool KeyboardGuard::switchTo(int console) {
 
 bool KeyboardGuard::shown() {
   return shownConsole(fd_) == console_;
+}
+
+// A raw keyboard hides the keymap's Unicode entries: they are read with
+// the mode found set for the while. Setting a mode drops what the console
+// has typed and the program not yet read, which the program has read just
+// before it asks; a key that comes in that millisecond is lost.
+std::optional<Keymap> KeyboardGuard::keymap() {
+  if (takenKeymap_) return std::exchange(takenKeymap_, std::nullopt);
+#if defined(__linux__)
+  if (raw_ && mode_ == K_UNICODE && ioctl(fd_, KDSKBMODE, K_UNICODE) == 0) {
+    std::optional<Keymap> keymap = readKeymap(fd_);
+    setRaw(mode_);
+    return keymap;
+  }
+#endif
+  return readKeymap(fd_);
 }
 
 }  // namespace console::linux_console

@@ -46,8 +46,12 @@ void giveBackKeyboardAtOnce() {
   ioctl(state.fd, KDSKBMODE, state.mode);
   ioctl(state.fd, KDSKBLED, state.lockFlags);
 #endif
-  tellGivenBack(state.guardianFd);
+  tellKeyboardGivenBack(state.guardianFd);
   errno = savedErrno;
+}
+
+void forgetKeyboard() {
+  state.held = 0;
 }
 
 }  // namespace console::linux_console

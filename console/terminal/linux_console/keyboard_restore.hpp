@@ -15,4 +15,8 @@ void holdKeyboard(int fd, int mode, int lockFlags, int guardianFd);
 // give back, and so does every other way out.
 void giveBackKeyboardAtOnce();
 
+// The keyboard is held no more, and nothing is set: the guardian gave it
+// back while the program was stopped.
+void forgetKeyboard();
+
 }  // namespace console::linux_console

@@ -3,12 +3,17 @@
 namespace console::linux_console {
 
 RawKeys::RawKeys(ConsoleKeyboard& keyboard, KeyboardState state)
-    : keyboard_(keyboard), decoder_(state) {}
+    : keyboard_(keyboard), decoder_(state) {
+  decoder_.setKeymap(keyboard_.keymap());
+}
 
 void RawKeys::add(std::string_view bytes, Clock::time_point) {
   for (const char byte : bytes) {
     const ScanCodeResult result =
         decoder_.take(static_cast<std::uint8_t>(byte));
+    if (result.accent != keys::noCode) {
+      keys_.push(keys::pcText(result.accent));
+    }
     if (result.code != keys::noCode) keys_.push(keys::pcText(result.code));
     if (result.locksChanged) keyboard_.showLocks(decoder_.locks());
     // What follows in these bytes was typed here before the switch.
@@ -27,6 +32,8 @@ bool RawKeys::resync(bool) {
   const std::optional<KeyboardState> state = keyboard_.state();
   if (!state) return false;
   decoder_.resync(*state);
+  // loadkeys may have run meanwhile.
+  decoder_.setKeymap(keyboard_.keymap());
   return true;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The keys of a Linux console whose keyboard is taken raw: the bytes it
-// sends decoded as scan codes, the LEDs kept to the lock states the
-// decoder tracks, Ctrl+Alt+Fn switching consoles, and the decoder put in
-// step with the kernel whenever the keyboard may have been elsewhere.
+// sends decoded as scan codes by the console's keymap, the LEDs kept to
+// the lock states the decoder tracks, Ctrl+Alt+Fn switching consoles, and
+// the decoder put in step with the kernel (its state and its keymap)
+// whenever the keyboard may have been elsewhere.
 
 #include <chrono>
 #include <optional>
@@ -33,8 +34,8 @@ class RawKeys final : public KeySource {
       Clock::time_point now) const override;
 
   // After the keyboard may have been elsewhere (a stop, a switch of
-  // consoles): the decoder takes the kernel's state. False when the
-  // keyboard is raw no more, and keys come as bytes again.
+  // consoles): the decoder takes the kernel's state and keymap. False
+  // when the keyboard is raw no more, and keys come as bytes again.
   bool resync(bool afterStop) override;
   // True once, when this console is shown again after a switch.
   bool shownAgain() override;

@@ -1,6 +1,6 @@
 // Set-1 scan codes -> PC key codes, by the PC keyboard's own tables: the
-// named keys by scan code, the typing keys by what they type on a US
-// keyboard, the keypad by Num Lock and Shift.
+// named keys by scan code, the keypad by Num Lock and Shift, the typing
+// keys by what the console's keymap types (or a US keyboard, without one).
 #include "console/terminal/linux_console/scan_code_decoder.hpp"
 
 #include <algorithm>
@@ -25,6 +25,7 @@ constexpr int capsLockKey = 0x3A;
 constexpr int numLockKey = 0x45;
 constexpr int scrollLockKey = 0x46;   // Ctrl+Break after E0
 constexpr int keypadSlashKey = 0x35;  // after E0; / without it
+constexpr int enterKey = 0x1C;        // keypad Enter after E0
 
 // The console each function key switches to with Ctrl+Alt.
 constexpr std::pair<int, int> consoleKeys[] = {
@@ -55,7 +56,7 @@ unsigned lockOf(int scanCode) {
   }
 }
 
-int consoleOf(int scanCode) {
+int usConsoleOf(int scanCode) {
   for (const auto& [key, console] : consoleKeys) {
     if (key == scanCode) return console;
   }
@@ -87,6 +88,12 @@ void ScanCodeDecoder::resync(KeyboardState state) {
   extended_ = false;
   pauseBytes_ = 0;
   composed_ = -1;
+  if (keymap_) keymap_->forgetDeadKey();
+}
+
+void ScanCodeDecoder::setKeymap(std::optional<Keymap> keymap) {
+  keymap_.reset();
+  if (keymap) keymap_.emplace(std::move(*keymap));
 }
 
 ScanCodeResult ScanCodeDecoder::take(std::uint8_t byte) {
@@ -145,7 +152,29 @@ ScanCodeResult ScanCodeDecoder::make(int scanCode, bool extended) {
     composed_ = (std::max(composed_, 0) * 10 + (digit - '0')) % 256;
     return {};
   }
+  if (keymap_ && !extended) {
+    if (scanKeyAt(scanCode) == nullptr && keypadCharacterAt(scanCode) == 0) {
+      return typed(scanCode);
+    }
+    // Enter types what a dead key left waiting, then itself.
+    if (scanCode == enterKey) {
+      return {keyCode(scanCode, false), 0, false, keymap_->flushDeadKey()};
+    }
+  }
   return {keyCode(scanCode, extended)};
+}
+
+// Where Ctrl+Alt with this key goes: the keymap's Console_n entry for the
+// modifiers as the kernel counts them, or F1 to F12 without a keymap.
+int ScanCodeDecoder::consoleOf(int scanCode) const {
+  if (!keymap_) return usConsoleOf(scanCode);
+  return keymap_->consoleOf(scanCode, keymapModifiers());
+}
+
+ScanCodeResult ScanCodeDecoder::typed(int scanCode) {
+  const TypedKey key =
+      keymap_->type(scanCode, keymapModifiers(), (locks_ & lock::caps) != 0);
+  return {key.code, 0, false, key.accent};
 }
 
 // True when the byte released a modifier.
@@ -174,6 +203,16 @@ bool ScanCodeDecoder::release(int scanCode, bool extended) {
 unsigned ScanCodeDecoder::modifiers() const {
   return (shift_.down() ? shift : 0u) | (ctrl_.down() ? ctrl : 0u) |
          (alt_.down() ? alt : 0u);
+}
+
+// The modifiers in the kernel's bits, by the keymap: right Alt is AltGr
+// where the layout makes it so.
+unsigned ScanCodeDecoder::keymapModifiers() const {
+  const bool altGr = alt_.right && keymap_->rightAltIsAltGr();
+  const bool otherAlt = alt_.left || alt_.unsided || (alt_.right && !altGr);
+  return (shift_.down() ? table::shift : 0u) |
+         (ctrl_.down() ? table::ctrl : 0u) | (otherAlt ? table::alt : 0u) |
+         (altGr ? table::altGr : 0u);
 }
 
 keys::PcCode ScanCodeDecoder::keyCode(int scanCode, bool extended) const {

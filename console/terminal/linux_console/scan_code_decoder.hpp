@@ -5,8 +5,10 @@
 // states, as the PC's own keyboard code does.
 
 #include <cstdint>
+#include <optional>
 
 #include "console/pc_keyboard.hpp"
+#include "console/terminal/linux_console/keymap.hpp"
 
 namespace console::linux_console {
 
@@ -28,8 +30,10 @@ struct KeyboardState {
 // What one byte made.
 struct ScanCodeResult {
   keys::PcCode code = keys::noCode;  // a key for the program
-  int console = 0;                   // Ctrl+Alt+Fn: switch to console n (1-12)
+  int console = 0;                   // Ctrl+Alt+Fn: switch to console n
   bool locksChanged = false;         // Caps, Num or Scroll Lock toggled
+  // A dead key's accent that combined with nothing: a key before `code`.
+  keys::PcCode accent = keys::noCode;
   friend bool operator==(const ScanCodeResult&,
                          const ScanCodeResult&) = default;
 };
@@ -40,6 +44,10 @@ class ScanCodeDecoder {
 
   ScanCodeResult take(std::uint8_t byte);
   unsigned locks() const { return locks_; }
+
+  // The typing keys type what the console's keymap says, and Ctrl+Alt
+  // switches consoles where it says so; without one, as on a US keyboard.
+  void setKeymap(std::optional<Keymap> keymap);
 
   // In step with the kernel again after bytes were missed (the keyboard
   // was elsewhere: another console, or given back during a stop): the
@@ -59,9 +67,12 @@ class ScanCodeDecoder {
 
   ScanCodeResult make(int scanCode, bool extended);
   bool release(int scanCode, bool extended);
+  int consoleOf(int scanCode) const;
+  ScanCodeResult typed(int scanCode);
   keys::PcCode keypadCode(const keys::ScanKey* named, int scanCode) const;
   keys::PcCode keyCode(int scanCode, bool extended) const;
   unsigned modifiers() const;
+  unsigned keymapModifiers() const;
 
   Modifier shift_, ctrl_, alt_;
   unsigned locks_ = 0;
@@ -70,6 +81,7 @@ class ScanCodeDecoder {
   int pauseBytes_ = 0;      // bytes of an E1 sequence still to drop
   // Alt and keypad digits: the code typed so far, shown on Alt's release.
   int composed_ = -1;
+  std::optional<KeymapTyping> keymap_;
 };
 
 }  // namespace console::linux_console
