@@ -11,7 +11,6 @@ Usage: unplanned_keys.py VIEWER"""
 import os
 import signal
 import sys
-import tempfile
 import time
 import traceback
 
@@ -425,13 +424,11 @@ def phases(terminal):
 def worker(binary, rows):
     """Runs `rows` one after the other on a display of its own; its exit
     status is the number of failures."""
-    with tempfile.TemporaryDirectory() as work:
-        display = Display(work)
-        try:
-            failed = sum(not run(binary, display, *row) for row in rows)
-        finally:
-            display.close()
-    return failed
+    display = Display()
+    try:
+        return sum(not run(binary, display, *row) for row in rows)
+    finally:
+        display.close()
 
 
 def main():
