@@ -101,6 +101,9 @@ stty sane
         os.chmod(script, 0o755)
         environment = {"PATH": "/usr/bin:/bin", "DISPLAY": server.display,
                        "HOME": work}
+        # The marks by which the test harness finds what a run left.
+        environment.update({name: value for name, value in os.environ.items()
+                            if name.startswith("ZELVORAND_TEST")})
         if utf8:
             environment["LANG"] = "C.UTF-8"
             options = ["-u8"]
