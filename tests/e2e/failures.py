@@ -15,6 +15,7 @@ import resource
 import select
 import signal
 import struct
+import subprocess
 import sys
 import termios
 import time
@@ -120,19 +121,25 @@ def redirections(binary):
             passed(f"{name}: Illegal function call, the reason, status 1")
 
 
+def sanitized(binary):
+    """Whether the build links AddressSanitizer's runtime."""
+    found = subprocess.run(["ldd", binary], capture_output=True, text=True)
+    return "libasan" in found.stdout
+
+
 def out_of_memory(binary):
     """Under each of a range of limits the viewer starts and quits, or
     fails before it takes the terminal, or fails after: then it says so on
     the user's screen, after the alternate screen is left. Never a crash."""
+    if sanitized(binary):
+        print("note: a sanitizer's build cannot run under a memory limit "
+              "(its shadow memory alone is more); out of memory is checked "
+              "in the plain build", flush=True)
+        return
     entered_and_failed = 0
     # Where it fails depends on the build: a fine step over a wide range.
     for memory in range(3000, 20001, 20):
         run = Run(binary, memory=memory)
-        if b"AddressSanitizer" in run.error:
-            print("note: a sanitizer's build cannot run under a memory "
-                  "limit; out of memory is checked in the plain build",
-                  flush=True)
-            return
         if b"\x1b[?1049h" not in run.output or run.status == 0:
             # The C++ runtime's own last words, before anything of the
             # terminal was changed, stay where they are.
