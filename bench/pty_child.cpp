@@ -133,6 +133,7 @@ PtyChild::Taken PtyChild::takeOutput(Clock::time_point deadline, Burst& burst) {
   burst.lastByte = Clock::now();
   const std::string_view output(buffer.data(), static_cast<std::size_t>(n));
   answerQueries(output);
+  followModes(output);
   sink_(output);
   return Taken::output;
 }
@@ -149,6 +150,21 @@ void PtyChild::answerQueries(std::string_view output) {
   }
   outputTail_ =
       text.substr(text.size() - std::min(text.size(), query.size() - 1));
+}
+
+void PtyChild::followModes(std::string_view output) {
+  constexpr std::string_view on = "\x1b[?2004h";
+  constexpr std::string_view off = "\x1b[?2004l";
+  const std::string text = modesTail_ + std::string(output);
+  const std::size_t lastOn = text.rfind(on);
+  const std::size_t lastOff = text.rfind(off);
+  if (lastOn != std::string::npos &&
+      (lastOff == std::string::npos || lastOn > lastOff)) {
+    marksPastes_ = true;
+  } else if (lastOff != std::string::npos) {
+    marksPastes_ = false;
+  }
+  modesTail_ = text.substr(text.size() - std::min(text.size(), on.size() - 1));
 }
 
 Burst PtyChild::write(std::string_view bytes) {

@@ -54,7 +54,8 @@ struct ChildSetup {
 };
 
 // Like any terminal, the pty answers the primary device attributes (DA1,
-// `CSI c`), at once; it answers nothing else.
+// `CSI c`), at once; it answers nothing else. It marks a paste as the
+// program asks (bracketed paste, `CSI ? 2004 h`), as terminals do.
 class PtyChild {
  public:
   using OutputSink = std::function<void(std::string_view)>;
@@ -89,6 +90,9 @@ class PtyChild {
   // `limit`.
   ExitResult waitForExit(Clock::duration limit);
 
+  // The program has asked for pastes to be marked, and not taken it back.
+  bool marksPastes() const { return marksPastes_; }
+
   ProcessSample sample() const;
   // Whether the child is blocked now (in a wait, for input), as /proc says.
   bool sleeping() const;
@@ -97,6 +101,7 @@ class PtyChild {
   enum class Taken { output, timedOut, ended };
   Taken takeOutput(Clock::time_point deadline, Burst& burst);
   void answerQueries(std::string_view output);
+  void followModes(std::string_view output);
 
   OutputSink sink_;
   int master_ = -1;
@@ -105,6 +110,8 @@ class PtyChild {
   bool outputEnded_ = false;
   Clock::time_point startedAt_{};
   std::string outputTail_;  // the end of the last read, for a cut query
+  std::string modesTail_;   // likewise, for a cut mode change
+  bool marksPastes_ = false;
 };
 
 }  // namespace bench

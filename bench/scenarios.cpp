@@ -119,15 +119,19 @@ void playLineKeys(PtyChild& child, const Program& program,
 
 // A paste typed all at once, its text repeated to its size, then a line key
 // typed after it: the answer, the last output, comes once the program has
-// worked through both.
+// worked through both. Marked, the paste comes as a terminal sends it when
+// the program has asked for pastes to be marked; unmarked, as one that
+// cannot mark them sends it, as keys.
 void playPaste(PtyChild& child, const Program& program,
-               const SessionSettings& settings, Recorder& record) {
+               const SessionSettings& settings, bool marked, Recorder& record) {
   const std::size_t size = settings.pasteMegabytes * 1'000'000;
   std::string paste;
-  paste.reserve(size);
+  paste.reserve(size + 12);
+  if (marked) paste += "\x1b[200~";
   while (paste.size() < size)
     paste += program.pasteText;
   paste.resize(size);
+  if (marked) paste += "\x1b[201~";
   const ProcessSample before = child.sample();
   child.write(paste);
   const Clock::time_point ended = Clock::now();
@@ -135,12 +139,14 @@ void playPaste(PtyChild& child, const Program& program,
       child.write(program.keys[static_cast<std::size_t>(Move::lineDown)]);
   burst += child.settle(settings.quiet, pasteLimit, burst.lastByte);
   const ProcessSample after = child.sample();
+  const std::string kind = marked ? "marked paste" : "paste as keys";
   if (const std::optional<double> cpu = cpuMillisecondsBetween(before, after)) {
-    record("paste, CPU ms a MB", Unit::ms,
-           *cpu / static_cast<double>(settings.pasteMegabytes), "<= 30");
+    record(kind + ", CPU ms a MB", Unit::ms,
+           *cpu / static_cast<double>(settings.pasteMegabytes),
+           marked ? "<= 30" : "");
   }
-  record("paste, key after it, ms", Unit::ms, millisecondsTo(ended, burst),
-         "<= 500");
+  record(kind + ", key after it, ms", Unit::ms, millisecondsTo(ended, burst),
+         marked ? "<= 500" : "");
 }
 
 std::string shown(std::optional<int> top) {
@@ -324,7 +330,8 @@ SessionResult runSession(const Program& program,
   record("peak resident, kB", Unit::count, last.peakResidentKb, "<= less");
 
   if (!program.pasteText.empty() && settings.pasteMegabytes > 0) {
-    playPaste(child, program, settings, record);
+    if (child.marksPastes()) playPaste(child, program, settings, true, record);
+    playPaste(child, program, settings, false, record);
   }
 
   // Quit.
