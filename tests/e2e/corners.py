@@ -24,6 +24,7 @@ import tempfile
 import termios
 import time
 import traceback
+from verdicts import HANG, fail, finish, passed
 
 COLUMNS, ROWS = 80, 25
 DA1_QUERY = b"\x1b[c"
@@ -37,21 +38,6 @@ LINUX_CONSOLE = b"\x1b[0n\x1b[?6c"
 CONSOLE_PALETTE = re.compile(rb"\x1b\]P[0-9A-Fa-f]{7}|\x1b\]R")
 UNFINISHED_PALETTE = re.compile(rb"\x1b(\](P[0-9A-Fa-f]{0,6})?)?\Z")
 INDICATOR = re.compile(r"Lines +(\d+) - +(\d+)")
-# How long a wait for an event waits before it counts as a hang: a busy
-# machine of two cores may be seconds late for any of them.
-HANG = 30
-
-failures = 0
-
-
-def fail(message):
-    global failures
-    failures += 1
-    print(f"FAIL: {message}", file=sys.stderr, flush=True)
-
-
-def passed(message):
-    print(f"ok: {message}", flush=True)
 
 
 def die_with_parent(sig=signal.SIGKILL):
@@ -469,9 +455,7 @@ def main():
         corners(binary, display)
     finally:
         display.close()
-    if failures:
-        print(f"{failures} failed", file=sys.stderr)
-        sys.exit(1)
+    finish()
 
 
 def races(binary, display):

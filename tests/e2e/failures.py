@@ -19,18 +19,9 @@ import subprocess
 import sys
 import termios
 import time
+import verdicts
+from verdicts import fail, finish, passed
 
-failures = 0
-
-
-def fail(message):
-    global failures
-    failures += 1
-    print(f"FAIL: {message}", file=sys.stderr, flush=True)
-
-
-def passed(message):
-    print(f"ok: {message}", flush=True)
 
 
 class Run:
@@ -158,7 +149,7 @@ def out_of_memory(binary):
     if entered_and_failed:
         passed(f"out of memory after the alternate screen, {entered_and_failed}"
                " limits: said after the restore, status 1")
-    elif not failures:
+    elif not verdicts.failures:
         fail("no memory limit made the viewer fail after taking the terminal")
 
 
@@ -166,9 +157,7 @@ def main():
     binary = os.path.realpath(sys.argv[1])
     redirections(binary)
     out_of_memory(binary)
-    if failures:
-        print(f"{failures} failed", file=sys.stderr)
-        sys.exit(1)
+    finish()
 
 
 if __name__ == "__main__":

@@ -20,6 +20,7 @@ import signal
 import subprocess
 import sys
 import time
+from verdicts import fail, finish, passed
 
 HERE = os.path.dirname(os.path.realpath(__file__))
 # What the line-drawing characters draw, printed by xterm as their letters.
@@ -28,17 +29,6 @@ LINES = {"l": "┌", "q": "─", "k": "┐", "x": "│", "m": "└", "j": "┘",
 SINGLE = str.maketrans("╔═╗║╚╝", "┌─┐│└┘")
 INDICATOR = re.compile(r"Lines +(\d+) - +(\d+)")
 
-failures = 0
-
-
-def fail(message):
-    global failures
-    failures += 1
-    print(f"FAIL: {message}", file=sys.stderr, flush=True)
-
-
-def passed(message):
-    print(f"ok: {message}", flush=True)
 
 
 def die_with_parent():
@@ -279,9 +269,7 @@ def main():
         with_utf8(binary, server, work, scroll_on=True)
     finally:
         server.close()
-    if failures:
-        print(f"{failures} failed", file=sys.stderr)
-        sys.exit(1)
+    finish()
 
 
 if __name__ == "__main__":
